@@ -15,6 +15,7 @@
 #include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "viewers/engine/EpubUtil.h"
 
@@ -70,96 +71,114 @@ void EpubChapterController::viewWillDisappear(bool animated) {
     EpubInterfaceController::viewWillDisappear(animated);
 }
 
-void EpubChapterController::releaseThread() { jobs_.cancel(); }
+void EpubChapterController::releaseThread() { screenJobs().cancel(); }
 
 void EpubChapterController::getEpubChapter() {
+    bool unpack = false;
     if (auto folder = EpubUtil::getEpubDirectory(fullpath())) {
         desPath_ = *folder;
         recorded_ = true;
-        bindTableDelegate();
-        return;
-    }
-    desPath_ =
-        FileUtil::getCreateFolderName(FileOpertion::getEpubDirectory(), FileUtil::getFileNameNoExtension(fullpath()));
-    std::error_code ec;
-    if (desPath_.empty() || !fs::create_directory(desPath_, ec)) {
-        PZ_LOG_WARN(kLogClass, __func__, "no folder for the book: {}", ec.message());
-        desPath_.clear();
-        bindTableDelegate();
-        return;
+    } else {
+        desPath_ = FileUtil::getCreateFolderName(FileOpertion::getEpubDirectory(),
+                                                 FileUtil::getFileNameNoExtension(fullpath()));
+        std::error_code ec;
+        if (desPath_.empty() || !fs::create_directory(desPath_, ec)) {
+            PZ_LOG_WARN(kLogClass, __func__, "no folder for the book: {}", ec.message());
+            desPath_.clear();
+        } else {
+            unpack = true;
+        }
     }
     startAnimating(FileBundleLocalizedString("Loading"));
+    // The console writes the screen once the contents are there, as the user sees them.
+    auto waiting = std::make_shared<ui::ContentLoading::Wait>();
     std::weak_ptr<EpubChapterController> weak = self();
-    jobs_.start<ScreenJob>(
+    screenJobs().start<ScreenJob>(
         std::make_shared<ScreenJob>(), weak,
-        [weak, book = fullpath(), folder = desPath_](ScreenJob& job) {
-            RunningFileJobs::Scope scope;
+        [weak, book = fullpath(), folder = desPath_, unpack, heading = FileBundleLocalizedString("Category"),
+         waiting](ScreenJob& job) {
             platform::Error error;
-            const bool complete = EpubUtil::unpackBook(book, folder, &error) && !job.isCancelled();
-            if (job.isCancelled()) {
-                // The screen is gone or going: nothing of it is touched, nothing is left behind.
-                removeFolder(folder);
-                return;
+            bool complete = true;
+            if (unpack) {
+                RunningFileJobs::Scope scope;
+                complete = EpubUtil::unpackBook(book, folder, &error) && !job.isCancelled();
+                if (job.isCancelled()) {
+                    // The screen is gone or going: nothing of it is touched, nothing is left behind.
+                    removeFolder(folder);
+                    waiting->end();
+                    return;
+                }
+                if (complete) EpubUtil::saveEpubDirectory(book, folder);
             }
-            if (complete) EpubUtil::saveEpubDirectory(book, folder);
-            const bool delivered = job.onMain([weak, complete, error] {
-                if (auto s = weak.lock()) s->unpackFinished(complete, error);
+            Contents contents = loadEpubData(folder, configureSections(folder), heading);
+            const bool delivered = !job.isCancelled() && job.onMain([&] {
+                if (auto s = weak.lock()) s->unpackFinished(complete, error, std::move(contents));
             });
-            if (!delivered && !complete) removeFolder(folder);
+            if (!delivered && unpack && !complete) removeFolder(folder);
+            waiting->end();
         },
         "EpubChapterController.unzip");
 }
 
-void EpubChapterController::unpackFinished(bool complete, const platform::Error& error) {
+void EpubChapterController::unpackFinished(bool complete, const platform::Error& error, Contents contents) {
     stopAnimating();
-    recorded_ = complete;
+    // Only a complete unpack of a folder of the screen's own is kept and reused.
+    recorded_ = recorded_ || (complete && !desPath_.empty());
     if (!complete) {
         PZ_LOG_WARN(kLogClass, __func__, "{}: {}", FileUtil::getFileName(fullpath()), error.localizedDescription());
-        showMessage(FileBundleLocalizedString("EpubIsDamaged"));
     }
-    bindTableDelegate();
+    if (!complete || (contents.reader && contents.reader->refused()))
+        showMessage(FileBundleLocalizedString("EpubIsDamaged"));
+    bindTableDelegate(std::move(contents));
 }
 
-void EpubChapterController::bindTableDelegate() {
-    configureSections();
-    loadEpubData();
-}
-
-void EpubChapterController::configureSections() {
-    epubreader_ = std::make_unique<EpubReader>(desPath_.empty() ? std::string("/nonexistent") : desPath_);
-    if (!desPath_.empty()) epubreader_->parser();
-}
-
-void EpubChapterController::loadEpubData() {
-    if (!epubreader_) return;
+void EpubChapterController::bindTableDelegate(Contents contents) {
+    epubreader_ = std::move(contents.reader);
     setBookFolder(desPath_);
-    const std::string catalog = desPath_ + "/catalog.html";
-    if (!desPath_.empty() && platform::FileStatus::isFile(catalog)) {
+    setBaseURL(contents.baseURL);
+    loadPage(std::move(contents.page), contents.mimeType);
+}
+
+std::unique_ptr<EpubReader> EpubChapterController::configureSections(const std::string& folder) {
+    auto reader = std::make_unique<EpubReader>(folder.empty() ? std::string("/nonexistent") : folder);
+    if (!folder.empty()) reader->parser();
+    return reader;
+}
+
+EpubChapterController::Contents EpubChapterController::loadEpubData(const std::string& folder,
+                                                                    std::unique_ptr<EpubReader> reader,
+                                                                    const std::string& heading) {
+    Contents contents;
+    const std::string catalog = folder + "/catalog.html";
+    if (!folder.empty() && platform::FileStatus::isFile(catalog)) {
         const platform::FileDescriptor in = platform::FileDescriptor::openFile(catalog, O_NOFOLLOW);
         // A contents page past the bound is left for the generated one.
         if (auto bytes = in ? in.readToEnd(kMaxChapterBytes) : std::nullopt) {
-            setBaseURL(platform::URL::fileURLWithPath(desPath_ + "/"));
-            loadPage(*bytes, URLUtil::mimeTypeOfFile(catalog).value_or("text/html"));
-            return;
+            contents.page = std::move(*bytes);
+            contents.mimeType = URLUtil::mimeTypeOfFile(catalog).value_or("text/html");
+            contents.baseURL = platform::URL::fileURLWithPath(folder + "/");
+            contents.reader = std::move(reader);
+            return contents;
         }
     }
     std::string lines;
-    const auto& manifest = epubreader_->manifestItemDict();
-    const auto& spine = epubreader_->spalItemList();
+    const auto& manifest = reader->manifestItemDict();
+    const auto& spine = reader->spalItemList();
     for (size_t i = 0; i < spine.size(); ++i) {
         auto item = manifest.find(spine[i]);
         if (item == manifest.end()) continue;
         // A link that would lead out of the book is not offered.
-        if (!epubreader_->resolveHref(item->second.href)) continue;
+        if (!reader->resolveHref(item->second.href)) continue;
         lines += fmt::format("<li><a href=\"{}\">{}</a></li>", platform::Html::escaped(item->second.href),
                              platform::Html::escaped(fmt::format("Chapter {}", i + 1)));
     }
-    const auto& meta = epubreader_->metadataInfo();
+    const auto& meta = reader->metadataInfo();
     auto title = meta.find("dc:title");
-    const std::string page =
-        contentsPage(title == meta.end() ? std::string() : title->second, FileBundleLocalizedString("Category"), lines);
-    setBaseURL(platform::URL::fileURLWithPath(epubreader_->packageFolder() + "/"));
-    loadPage(page, "text/html");
+    contents.page = contentsPage(title == meta.end() ? std::string() : title->second, heading, lines);
+    contents.mimeType = "text/html";
+    contents.baseURL = platform::URL::fileURLWithPath(reader->packageFolder() + "/");
+    contents.reader = std::move(reader);
+    return contents;
 }
 
 bool EpubChapterController::webViewShouldStartLoad(ui::WebView& webView, const std::string& url,

@@ -5,16 +5,21 @@
 // pointing outside the book are skipped but counted). A tapped entry pushes the chapter screen.
 //
 // Only a complete unpack is recorded and reused; a damaged book shows an error over an empty
-// contents page and its partial folder goes when the screen does. Closing the screen cancels a
-// running unpack, which then never calls into the screen and leaves nothing behind.
+// contents page and its partial folder goes when the screen does. A book whose package is too large
+// to be read (EpubReader::refused) is taken as damaged: the same error, the same empty page.
+// Closing the screen cancels a running unpack, which then never calls into the screen and leaves
+// nothing behind.
 //
-// Main thread only (the unpacking is the screen's job, ScreenJobs, and reaches the screen only
-// through the main thread; a replaced unpack's steps are dropped).
+// Main thread only. The unpacking, the reading of the package and the making of the contents page
+// are the screen's job (the web preview's frame, WebViewPreviewController::screenJobs), never the
+// main loop's: the job reaches the screen only through the main thread, and a replaced job's steps
+// are dropped.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "app/screens/ScreenJobs.h"
+#include "platform/foundation/URL.h"
 #include "viewers/EpubInterfaceController.h"
 #include "viewers/engine/EpubReader.h"
 
@@ -26,7 +31,7 @@ public:
 
     const std::string& desPath() const { return desPath_; }
     const std::unique_ptr<EpubReader>& epubreader() const { return epubreader_; }
-    const std::shared_ptr<platform::Thread>& zipThread() const { return jobs_.currentThread(); }
+    const std::shared_ptr<platform::Thread>& zipThread() { return screenJobs().currentThread(); }
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
@@ -36,10 +41,22 @@ public:
     void bindWindowObserver() override {}
     void unBindWindowObserver() override {}
 
+    // What the screen's job makes of an unpacked book: its package and the contents page.
+    struct Contents {
+        std::unique_ptr<EpubReader> reader;
+        std::string page, mimeType;
+        std::optional<platform::URL> baseURL;
+    };
+
     void getEpubChapter();
-    void bindTableDelegate();
-    void configureSections();
-    void loadEpubData();
+    // Shows what the job made: the reader kept, the contents page loaded.
+    void bindTableDelegate(Contents contents);
+    // On the job: the reader of the book unpacked at `folder` ("" for none), its package read.
+    static std::unique_ptr<EpubReader> configureSections(const std::string& folder);
+    // On the job: the contents page of the book at `folder` read by `reader`: the book's own
+    // catalog.html when it has one within the bound, else the generated page under `heading`.
+    static Contents loadEpubData(const std::string& folder, std::unique_ptr<EpubReader> reader,
+                                 const std::string& heading);
     void releaseThread();
     bool webViewShouldStartLoad(platform::ui::WebView& webView, const std::string& url,
                                 platform::ui::WebNavigationType type) override;
@@ -51,10 +68,9 @@ public:
 
 private:
     std::shared_ptr<EpubChapterController> self();
-    void unpackFinished(bool complete, const platform::Error& error);
+    void unpackFinished(bool complete, const platform::Error& error, Contents contents);
 
     std::string desPath_;
     bool recorded_ = false;  // desPath_ is a complete, recorded unpack
     std::unique_ptr<EpubReader> epubreader_;
-    ScreenJobs jobs_{"EpubChapterController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };

@@ -1,13 +1,20 @@
 #include "viewers/EpubInterfaceController.h"
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Html.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/SafePath.h"
 #include "viewers/CustomWebView.h"
 
 namespace ui = platform::ui;
+
+namespace {
+constexpr const char* kLogClass = "EpubInterfaceController";
+}  // namespace
 
 std::shared_ptr<EpubInterfaceController> EpubInterfaceController::instance() {
     return std::make_shared<EpubInterfaceController>();
@@ -20,11 +27,11 @@ EpubInterfaceController::EpubInterfaceController() {
 
 EpubInterfaceController::~EpubInterfaceController() { baseURL_.reset(); }
 
-void EpubInterfaceController::loadPage(const std::string& data, const std::string& mimeType) {
+void EpubInterfaceController::loadPage(std::string data, const std::string& mimeType) {
     setMimeType(mimeType);
     auto web = defaultWebView();
     if (!web) return;
-    web->loadData(data, mimeType, "UTF-8", baseURL_);
+    web->loadData(std::move(data), mimeType, "UTF-8", baseURL_);
     // A page of the book opens the book's files, wherever in the book they lie.
     if (!bookFolder_.empty()) web->setPageFolder(bookFolder_);
 }
@@ -35,18 +42,28 @@ std::string EpubInterfaceController::tooLargePage() {
 }
 
 void EpubInterfaceController::loadData() {
-    const std::string mime = URLUtil::mimeTypeOfFile(fullpath()).value_or("application/xhtml+xml");
-    const platform::FileDescriptor in = platform::FileDescriptor::openFile(fullpath());
-    std::string bytes;
-    if (!in || !in.readUpTo(bytes, kMaxChapterBytes + 1)) return;
-    if (bytes.size() > kMaxChapterBytes) {
-        // Never parsed nor laid out: said instead.
-        setLoadType(kLoadNotSupported);
-        // At the chapter's own base: the screen lets through no page from outside the book.
-        if (auto web = defaultWebView()) web->loadHTMLString(tooLargePage(), baseURL_);
-        return;
-    }
-    loadPage(bytes, mime);
+    // Read on the screen's job: a chapter may take tens of megabytes.
+    readPage([path = fullpath()] {
+        const std::string mime = URLUtil::mimeTypeOfFile(path).value_or("application/xhtml+xml");
+        PZ_LOG_DEBUG(kLogClass, "readPage", "{} {}", FileUtil::getFileName(path), platform::threadPlaceText());
+        const platform::FileDescriptor in = platform::FileDescriptor::openFile(path);
+        std::string bytes;
+        if (!in || !in.readUpTo(bytes, kMaxChapterBytes + 1)) return ShowPage([](WebViewPreviewController&) {});
+        if (bytes.size() > kMaxChapterBytes) {
+            // Never parsed nor laid out: said instead.
+            return ShowPage(
+                [](WebViewPreviewController& s) { static_cast<EpubInterfaceController&>(s).loadTooLarge(); });
+        }
+        return ShowPage([bytes = std::move(bytes), mime](WebViewPreviewController& s) mutable {
+            static_cast<EpubInterfaceController&>(s).loadPage(std::move(bytes), mime);
+        });
+    });
+}
+
+void EpubInterfaceController::loadTooLarge() {
+    setLoadType(kLoadNotSupported);
+    // At the chapter's own base: the screen lets through no page from outside the book.
+    if (auto web = defaultWebView()) web->loadHTMLString(tooLargePage(), baseURL_);
 }
 
 std::optional<std::string> EpubInterfaceController::pathInsideBook(const std::string& url) const {

@@ -5,9 +5,11 @@
 // inside the book's folder (the page and what it loads), so a chapter cannot send the view
 // elsewhere by itself. No bookmark and no last-open record (it is a copy of a book).
 //
-// A chapter is read up to kMaxChapterBytes before it is handed to the web view: a book of a few
-// hundred kilobytes can unpack to a chapter of hundreds of megabytes, which a parse would hold
-// many times over. A larger chapter shows a page saying it is too large to be shown.
+// A chapter is read, on the screen's job, up to kMaxChapterBytes before it is handed to the web
+// view: a book of a few hundred kilobytes can unpack to a chapter of hundreds of megabytes, which a
+// parse would hold many times over. A larger chapter shows a page saying it is too large to be
+// shown, and so does one the web view finds too large to be shown (WebDocument::tooLarge: elements
+// nested past its bound).
 //
 // Main thread only.
 #pragma once
@@ -36,7 +38,7 @@ public:
     void setBookFolder(std::string folder) { bookFolder_ = std::move(folder); }
 
     void loadData() override;
-    // The page shown for a chapter past kMaxChapterBytes.
+    // The page shown for a chapter past kMaxChapterBytes, or too large for the web view.
     static std::string tooLargePage();
     bool webViewShouldStartLoad(platform::ui::WebView& webView, const std::string& url,
                                 platform::ui::WebNavigationType type) override;
@@ -44,8 +46,10 @@ public:
     std::string className() const override { return "EpubInterfaceController"; }
 
 protected:
+    // Shows tooLargePage at the chapter's base.
+    void loadTooLarge() override;
     // Loads `data` with `mimeType`, UTF-8 and the base URL.
-    void loadPage(const std::string& data, const std::string& mimeType);
+    void loadPage(std::string data, const std::string& mimeType);
     // The file path of a file URL when it lies inside the book's folder.
     std::optional<std::string> pathInsideBook(const std::string& url) const;
     // Loads an http or https address the user tapped (the one request let through untapped).

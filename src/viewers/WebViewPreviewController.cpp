@@ -30,6 +30,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
@@ -37,6 +38,14 @@
 namespace ui = platform::ui;
 
 namespace {
+constexpr const char* kLogClass = "WebViewPreviewController";
+
+// The text of the file at `path` in its remembered or detected encoding ("" when unreadable), read
+// on the screen's job.
+std::string readText(const std::string& path) {
+    PZ_LOG_DEBUG(kLogClass, "readPage", "{} {}", FileUtil::getFileName(path), platform::threadPlaceText());
+    return EncodingUtil::getFileContent(path).value_or("");
+}
 
 std::optional<int64_t> integerOf(const platform::Value::Dictionary& record, const char* key) {
     auto it = record.find(key);
@@ -119,6 +128,8 @@ void WebViewPreviewController::viewWillAppear(bool animated) {
 
 void WebViewPreviewController::viewWillDisappear(bool animated) {
     unBindWindowObserver();
+    // As the web view's own load stops, so does a page on its way to it.
+    dropPageOnItsWay();
     UWebViewController::viewWillDisappear(animated);
 }
 
@@ -192,9 +203,48 @@ void WebViewPreviewController::addEncodingButton() {
         FileBundleLocalizedString("Encoding"));
 }
 
+void WebViewPreviewController::readPage(std::function<ShowPage()> read) {
+    dropPageOnItsWay();
+    pageOnItsWay_ = true;
+    startAnimating();
+    // The console writes the screen once the page is there, as the user sees it a moment later.
+    auto waiting = std::make_shared<ui::ContentLoading::Wait>();
+    std::weak_ptr<WebViewPreviewController> weak = self();
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, read = std::move(read), waiting](ScreenJob& job) {
+            ShowPage show = read();
+            if (!job.isCancelled())
+                job.onMain([&] {
+                    auto s = weak.lock();
+                    if (!s) return;
+                    s->pageOnItsWay_ = false;
+                    s->stopAnimating();
+                    show(*s);
+                });
+            waiting->end();
+        },
+        "WebViewPreviewController.read");
+}
+
+void WebViewPreviewController::dropPageOnItsWay() {
+    jobs_.cancel();
+    if (!pageOnItsWay_) return;
+    pageOnItsWay_ = false;
+    stopAnimating();
+}
+
+void WebViewPreviewController::loadTooLarge() {
+    // The load that finished completed nothing the screen keeps: the page that says so may load.
+    setCompleted(false);
+    loadNotSupported();
+    setToolBarItemEnabled();
+}
+
 void WebViewPreviewController::loadData() {
     platform::assertMainThread();
     setCompleted(false);
+    dropPageOnItsWay();
     auto web = defaultWebView();
     if (!web) return;
     if (!isSupport_) {
@@ -227,14 +277,24 @@ void WebViewPreviewController::loadData() {
         addEncodingButton();
         setSizeZoomType(0);
         setLoadType(kLoadFileData);
-        web->loadData(EncodingUtil::getFileContent(path).value_or(""), mimeType(), "utf-8");
-        // Loaded as data, the page is still the file's: its links open files of its folder only.
-        web->setPageFolder(FileUtil::getFileDirectory(path));
+        readPage([path, mime = mimeType()] {
+            return ShowPage([text = readText(path), path, mime](WebViewPreviewController& s) mutable {
+                auto web = s.defaultWebView();
+                if (!web) return;
+                web->loadData(std::move(text), mime, "utf-8");
+                // Loaded as data, the page is still the file's: its links open files of its folder only.
+                web->setPageFolder(FileUtil::getFileDirectory(path));
+            });
+        });
     } else if (textTypes_.count(ext)) {
         addEncodingButton();
         setSizeZoomType(1);
         setLoadType(kLoadSource);
-        web->loadHTMLString(sourcePage(EncodingUtil::getFileContent(path).value_or("")));
+        readPage([path] {
+            return ShowPage([page = sourcePage(readText(path))](WebViewPreviewController& s) mutable {
+                if (auto web = s.defaultWebView()) web->loadHTMLString(std::move(page));
+            });
+        });
     } else {
         loadNotSupported();
     }
@@ -270,7 +330,8 @@ void WebViewPreviewController::cancelAct() {
     auto web = defaultWebView();
     if (web) {
         web->setDelegate({});
-        if (web->isLoading()) {
+        if (isPageOnItsWay() || web->isLoading()) {
+            dropPageOnItsWay();
             web->stopLoading();
         } else if (loadType() != kLoadNotSupported) {
             saveTextInfoToUserInfo();
@@ -329,6 +390,7 @@ void WebViewPreviewController::webViewDidStartLoad(ui::WebView& webView) {
 
 void WebViewPreviewController::webViewDidFinishLoad(ui::WebView& webView) {
     UWebViewController::webViewDidFinishLoad(webView);
+    if (webView.document().tooLarge) return loadTooLarge();
     if (!mimeType().empty()) loadedSetFontSize();
     setSliderOffset();
     setSuccessLoaded(true);

@@ -3,18 +3,23 @@
 // are read as text in the remembered or detected encoding (with an "Encoding" button); source
 // files are shown as escaped text; audio and video play in a generated player page; anything else,
 // and any file over 50 MiB that is no medium, shows the "Not Supported" page (such a file is never
-// read). Around the page: previous and next among the sibling files, larger and smaller text, a
-// bookmark, the actions (Open In, Email, Sharing, Print) and a vertical scroll slider; a tap on the
-// page shows or hides the bars. Text size, zoom and scroll position are remembered per file (the
-// last-open record, written on close unless the file came from a bookmark or is a temporary copy)
-// and text settings per MIME type.
+// read), and so does a page the web view finds too large to be shown (WebDocument::tooLarge). The
+// text of a file is read, and escaped, on the screen's job, never on the main loop: the busy
+// overlay shows meanwhile, and the page counts as content on its way. Around the page: previous
+// and next among the sibling files, larger and smaller text, a bookmark, the actions (Open In,
+// Email, Sharing, Print) and a vertical scroll slider; a tap on the page shows or hides the bars.
+// Text size, zoom and scroll position are remembered per file (the last-open record, written on
+// close unless the file came from a bookmark or is a temporary copy) and text settings per MIME
+// type.
 //
 // Links: a tapped http or https link opens in the same view; another local file opens only when
 // tapped; any other navigation to a file other than the shown one is refused, and so is a blank
-// page once the file has loaded. The EPUB screens derive from it. Main thread only; the loading,
-// closing, bookmark and paging operations check that they run there.
+// page once the file has loaded. The EPUB screens derive from it, and read their pages on the same
+// job. Main thread only; the loading, closing, bookmark and paging operations check that they run
+// there.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "Common/Utils/ui/ViewerBars.h"
+#include "app/screens/ScreenJobs.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/controllers/PopoverController.h"
@@ -126,6 +132,23 @@ public:
 
     std::string className() const override { return "WebViewPreviewController"; }
 
+protected:
+    // What a read on the screen's job hands to the main thread: the step that shows what it read.
+    using ShowPage = std::function<void(WebViewPreviewController& screen)>;
+    // Runs `read` on the screen's job, the busy overlay shown and the page counted as on its way,
+    // then the step it answers on the main thread. Another load of the screen, its leaving and its
+    // end drop it (nothing of it is shown).
+    void readPage(std::function<ShowPage()> read);
+    // Whether a page read on the screen's job has not yet reached the web view.
+    bool isPageOnItsWay() const { return pageOnItsWay_; }
+    // The page the web view finished is too large to be shown: the screen says so (the "Not
+    // Supported" page here, as for a file past kMaxFileSize).
+    virtual void loadTooLarge();
+    // The screen's job frame: its reads, and a subclass's own work on the same one current job.
+    ScreenJobs& screenJobs() { return jobs_; }
+    // Drops a read on its way (its step will not run) and the overlay it showed.
+    void dropPageOnItsWay();
+
 private:
     std::shared_ptr<WebViewPreviewController> self();
     void addEncodingButton();
@@ -160,4 +183,6 @@ private:
     };
     BarsScreen barsScreen_{*this};
     ViewerBars bars_{barsScreen_, {.hideSeconds = std::nullopt}};
+    bool pageOnItsWay_ = false;
+    ScreenJobs jobs_{"WebViewPreviewController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };

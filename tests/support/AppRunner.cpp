@@ -212,12 +212,29 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
+    // Under AddressSanitizer a run watched for its resident size holds back only a little of what it
+    // frees (the sanitizer's own default holds a quarter of a gigabyte, and several times that in
+    // memory it never gives back), so that its bound measures the program rather than the sanitizer.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+#if defined(__SANITIZE_ADDRESS__)
+    if (options.residentLimitBytes > 0) {
+        const std::string name = "ASAN_OPTIONS=";
+        auto set = std::find_if(environment.begin(), environment.end(),
+                                [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        if (set == environment.end()) set = environment.insert(environment.end(), name);
+        *set += (set->size() > name.size() ? ":" : "") + std::string("quarantine_size_mb=32");
+    }
+#endif
+    std::vector<char*> cenv;
+    for (auto& e : environment) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
     pid_t pid = -1;
     // A machine busy with other builds and tests can be short of processes or memory for a moment:
     // such a start is tried again, a few times, after a growing pause.
     int spawned = 0;
     for (int attempt = 0;; ++attempt) {
-        spawned = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+        spawned = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
         const bool passing = spawned == EAGAIN || spawned == ENOMEM || spawned == ETXTBSY;
         if (!passing || attempt == kSpawnAttempts - 1) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50 << std::min(attempt, 5)));
@@ -310,7 +327,7 @@ std::string transcriptAfter(const std::string& output, const std::string& comman
 
 uint64_t residentBoundOfThisBuild(uint64_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)
-    return bytes * 3;
+    return bytes * 3 + (uint64_t(512) << 20);
 #else
     return bytes;
 #endif

@@ -74,8 +74,9 @@ struct AppRunOptions {
 AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& options);
 
 // A bound of `bytes` on the program's resident size in an ordinary build, in this build's terms:
-// AddressSanitizer pads every allocation and holds freed memory back for a while, so under it the
-// same program holds several times more (three times the bound).
+// AddressSanitizer pads every allocation and holds freed memory back for a while, and its program
+// holds some 400 MB before it shows anything, so under it the bound is three times `bytes` and
+// half a gigabyte more.
 uint64_t residentBoundOfThisBuild(uint64_t bytes);
 
 // What the console wrote for `command`: from its echo (the first at or after `from`) up to the

@@ -12,6 +12,7 @@
 
 #include "AppRunner.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 
@@ -120,4 +121,64 @@ TEST(OfficeDocumentsEndToEnd, APresentationOfThousandsOfSlidesIsReadOffTheMainLo
     const AppRun ended = runAppWith({"--home", c.home().string()}, options);
     ASSERT_FALSE(ended.timedOut) << "the program did not end on SIGTERM\n" << ended.output;
     EXPECT_NE(ended.output.find("PhotoZelto stopped."), std::string::npos) << ended.output << ended.errors;
+}
+
+// A workbook of two kilobytes whose one shared string of a megabyte is named by hundreds or
+// thousands of cells, opened from an archive: the text it would make passes the bound, so it says
+// it is too large to be shown, within bounded memory, and the program goes on to quit.
+TEST(OfficeDocumentsEndToEnd, AWorkbookWhoseCellsRepeatASharedStringPastTheBoundSaysSo) {
+    const uint64_t kBound = residentBoundOfThisBuild(uint64_t(256) << 20);
+    for (const uint64_t cells : {400, 3000}) {
+        SCOPED_TRACE(cells);
+        TestContainer c;
+        const fs::path book = c.outside() / "sums.xlsx";
+        ASSERT_TRUE(fixtures::writeDeflatedZip(
+            book.string(), {{"xl/sharedStrings.xml", "<sst><si><t>", std::string(1024, 'x'), 1024, "</t></si></sst>"},
+                            {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>", R"(<c t="s"><v>0</v></c>)",
+                             cells, "</row></sheetData></worksheet>"}}));
+        ASSERT_LT(fs::file_size(book), 4096u);
+        ASSERT_TRUE(fixtures::writeStoredZip((platform::Container::documents() / "office.zip").string(),
+                                             {{"sums.xlsx", fixtures::readText(book)}}));
+        AppRunOptions options;
+        options.script =
+            "tap Documents\ntap office.zip\nalert View File\nwait idle\ntap sums.xlsx\nwait idle 600\n"
+            "screen\ntap Cancel\nwait idle\nquit\n";
+        options.timeoutSeconds = 600;
+        options.residentLimitBytes = kBound;
+        const AppRun r = runAppWith({"--home", c.home().string()}, options);
+        EXPECT_FALSE(r.residentLimitPassed) << "killed past " << kBound << " bytes resident";
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+        EXPECT_LT(r.peakResidentBytes, kBound);
+        const std::string shown = transcriptAfter(r.output, "screen");
+        EXPECT_NE(shown.find("Nav: [Cancel] \"sums.xlsx\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find("| This document is too large to be shown here."), std::string::npos) << shown;
+        EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output;
+    }
+}
+
+// An RTF document of twenty million nested groups, paged to from the album's other document: its
+// text shows, within bounded memory (groups nested that deep are counted, not kept).
+TEST(OfficeDocumentsEndToEnd, AnRtfDocumentOfMillionsOfNestedGroupsIsReadWithinBoundedMemory) {
+    const uint64_t kBound = residentBoundOfThisBuild(uint64_t(256) << 20);
+    TestContainer c;
+    const fs::path album = documentsAlbum();
+    ASSERT_TRUE(fixtures::writeWordDocument((album / "a.docx").string(), "First document"));
+    const size_t groups = 20000000;
+    fixtures::writeText(album / "b.rtf",
+                        "{\\rtf1 Start " + std::string(groups, '{') + "deep" + std::string(groups, '}') + " end}");
+    AppRunOptions options;
+    options.script =
+        "tap 1.1\ntap a.docx\nwait for \"First document\"\ntap forwardWeb.png\nwait idle 600\nscreen\n"
+        "tap Cancel\nwait idle\nquit\n";
+    options.timeoutSeconds = 600;
+    options.residentLimitBytes = kBound;
+    const AppRun r = runAppWith({"--home", c.home().string()}, options);
+    EXPECT_FALSE(r.residentLimitPassed) << "killed past " << kBound << " bytes resident";
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_LT(r.peakResidentBytes, kBound);
+    const std::string shown = transcriptAfter(r.output, "screen");
+    EXPECT_NE(shown.find("Nav: [Cancel] \"b.rtf\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("| Start deep end"), std::string::npos) << shown;
 }

@@ -91,3 +91,29 @@ TEST(WebPreviewConsoleEndToEnd, ThePageShowsItsWholeTextAsItIsScrolled) {
     EXPECT_NE(scrolled.find("  | Line 30.\n  | The end.\n"), std::string::npos) << scrolled;
     EXPECT_EQ(scrolled.find("more lines below"), std::string::npos) << scrolled;
 }
+
+// A web archive (mht) of four megabytes of markup, opened from an archive: it shows as its source
+// text, read in its encoding and escaped on the screen's job, never on the main loop; the first
+// screen after it shows its first lines and counts the rest.
+TEST(WebPreviewConsoleEndToEnd, AWebArchiveIsReadAndEscapedOffTheMainLoop) {
+    TestContainer c;
+    ASSERT_TRUE(fixtures::writeDeflatedZip((platform::Container::documents() / "web.zip").string(),
+                                           {{"page.mht", "MIME-Version: 1.0\r\nContent-Type: text/html\r\n\r\n",
+                                             "<p class=\"a\">Some <b>text</b> &amp; more</p>\r\n", 100000, ""}}));
+    AppRunOptions options;
+    options.script =
+        "tap Documents\ntap web.zip\nalert View File\nwait idle\ntap page.mht\nwait idle 600\nscreen\n"
+        "tap Cancel\nwait idle\nquit\n";
+    options.timeoutSeconds = 600;
+    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output.substr(0, 6000);
+    EXPECT_EQ(r.exitCode, 0) << r.output.substr(0, 6000) << r.errors.substr(0, 6000);
+    const std::string shown = transcriptAfter(r.output, "screen");
+    EXPECT_NE(shown.find("Nav: [Cancel] \"page.mht\" [Encoding]"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  | MIME-Version:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("<b>text</b>"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("more lines below (scroll down)"), std::string::npos) << shown;
+    const LoggedPlaces read = placesLogged(r.errors, "WebViewPreviewController:readPage");
+    EXPECT_EQ(read.all, 1u) << r.errors.substr(0, 6000);
+    EXPECT_EQ(read.onMain, 0u) << "the file was read and escaped on the main loop";
+}

@@ -127,7 +127,7 @@ TEST_F(WebPreviewTest, ClosingWritesTheLastOpenRecordOnlyForFilesOfTheFolderTree
     nav = ui::NavigationController::create(preview);
     root->presentViewController(nav, false);
     preview->view();
-    ASSERT_TRUE(web()->isLoading());
+    ASSERT_TRUE(anyLoading()) << "the page is still on its way";
     preview->cancelAct();
     settle();
     EXPECT_FALSE(UWebViewUtil::getLastOpenByPath(file));

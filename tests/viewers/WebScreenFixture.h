@@ -12,6 +12,7 @@
 #include "UITestEnvironment.h"
 #include "app/shell/MyWindow.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -52,7 +53,8 @@ public:
         driver.advance(1);
         settle();
     }
-    // Until no web view on screen is loading (the loads post their reports to the main loop).
+    // Until no web view on screen is loading and no screen's page is on its way to one (the loads
+    // and the reads post their reports to the main loop).
     void settle() {
         for (int i = 0; i < 5; ++i) {
             driver.runUntil([&] { return !anyLoading(); }, 10);
@@ -60,6 +62,7 @@ public:
         }
     }
     bool anyLoading() const {
+        if (platform::ui::ContentLoading::pendingCount() > 0) return true;
         for (auto& v : driver.findViews([](platform::ui::View& v) { return dynamic_cast<platform::ui::WebView*>(&v); }))
             if (std::static_pointer_cast<platform::ui::WebView>(v)->isLoading()) return true;
         return false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -106,14 +107,14 @@ void WebView::setFrame(const Rect& frame) {
 
 void WebView::loadRequest(const URL& url) { load({url.absoluteString(), std::nullopt, {}, std::nullopt}); }
 
-void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
-    load({baseURL ? baseURL->absoluteString() : kBlank, html, "text/html", std::nullopt});
+void WebView::loadHTMLString(std::string html, const std::optional<URL>& baseURL) {
+    load({baseURL ? baseURL->absoluteString() : kBlank, std::move(html), "text/html", std::nullopt});
 }
 
-void WebView::loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
+void WebView::loadData(std::string data, const std::string& mimeType, const std::string& textEncodingName,
                        const std::optional<URL>& baseURL) {
     (void)textEncodingName;  // the stand-in's pages are UTF-8
-    load({baseURL ? baseURL->absoluteString() : kBlank, data, mimeType, std::nullopt});
+    load({baseURL ? baseURL->absoluteString() : kBlank, std::move(data), mimeType, std::nullopt});
 }
 
 void WebView::load(Content content) {
@@ -216,13 +217,14 @@ void WebView::navigate(Content content, WebNavigationType type, std::optional<si
     }
     document_ = WebDocument{};
     document_.url = content.url;
+    rowIndex_ = {};
     std::weak_ptr<View> weak = weak_from_this();
-    RunLoop::main().post([weak, generation, content = std::move(content)] {
-        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->begin(generation, content);
+    RunLoop::main().post([weak, generation, content = std::move(content)]() mutable {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->begin(generation, std::move(content));
     });
 }
 
-void WebView::begin(uint64_t generation, const Content& content) {
+void WebView::begin(uint64_t generation, Content content) {
     if (generation != generation_) return;
     if (auto d = delegate()) d->webViewDidStartLoad(*this);
     if (generation != generation_) return;
@@ -231,7 +233,8 @@ void WebView::begin(uint64_t generation, const Content& content) {
             finish(generation, WebDocument::make(*content.data, content.mimeType, content.url));
             return;
         }
-        readOffMain(generation, [content] {
+        // The page is handed to the job, not copied: it may take tens of megabytes.
+        readOffMain(generation, [content = std::move(content)] {
             return PageRead{WebDocument::make(*content.data, content.mimeType, content.url), {}};
         });
         return;
@@ -243,7 +246,7 @@ void WebView::begin(uint64_t generation, const Content& content) {
         return;
     }
     if (scheme == "file") {
-        readOffMain(generation, [content] { return readFile(content); });
+        readOffMain(generation, [content = std::move(content)] { return readFile(content); });
         return;
     }
     if (scheme == "http" || scheme == "https") {
@@ -334,6 +337,7 @@ void WebView::finish(uint64_t generation, WebDocument doc) {
     if (generation != generation_) return;
     loading_ = false;
     document_ = std::move(doc);
+    rowIndex_ = {};
     bodyStyle_.clear();
     scrollView_->setContentOffset({0, 0});
     updateContentSize();
@@ -357,18 +361,54 @@ constexpr double kRowHeight = 20;
 constexpr double kCharWidth = 8;
 constexpr double kTextMargin = 8;
 
-// The paragraphs (lines) of a text.
-std::vector<std::string_view> paragraphsOf(std::string_view text) {
-    std::vector<std::string_view> out;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        out.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return out;
+// The row index marks a row at least every kRowsPerMark rows (and at most twice as far apart), so
+// that a screen lays out what is in sight and at most that many rows before it.
+constexpr size_t kRowsPerMark = 256;
+
+// The bytes of the page's text a screen dump has measured, in the process.
+std::atomic<uint64_t> gMeasured{0};
+
+// The end of the paragraph (line) that starts at byte `from`: its line break, or the text's end.
+size_t paragraphEnd(std::string_view text, size_t from) {
+    const size_t end = text.find('\n', from);
+    return end == std::string_view::npos ? text.size() : end;
 }
+
+size_t rowsOf(size_t characters, size_t perRow) { return std::max<size_t>(1, (characters + perRow - 1) / perRow); }
 }  // namespace
+
+uint64_t WebView::textBytesMeasured() { return gMeasured.load(); }
+
+WebView::RowIndex WebView::makeRowIndex(std::string_view text, size_t perRow) {
+    RowIndex index;
+    index.perRow = perRow;
+    size_t row = 0;
+    for (size_t from = 0; from < text.size(); ++index.paragraphs) {
+        const size_t end = paragraphEnd(text, from);
+        const std::string_view paragraph = text.substr(from, end - from);
+        const size_t characters = Utf::characterCount(paragraph), rows = rowsOf(characters, perRow);
+        RowMark mark{row, from, index.paragraphs, row, 0, characters, end};
+        if (index.marks.empty() || row - index.marks.back().row >= kRowsPerMark) index.marks.push_back(mark);
+        // A long paragraph is marked inside too, every kRowsPerMark of its rows.
+        for (size_t inside = kRowsPerMark; inside < rows; inside += kRowsPerMark) {
+            const size_t step = kRowsPerMark * perRow;
+            mark.byte += Utf::byteOfCharacter(text.substr(mark.byte, end - mark.byte), step);
+            mark.character += step;
+            mark.row += kRowsPerMark;
+            index.marks.push_back(mark);
+        }
+        row += rows;
+        from = end + 1;
+    }
+    index.rows = row;
+    return index;
+}
+
+const WebView::RowIndex& WebView::rowIndex() const {
+    const size_t perRow = textLayout().perRow;
+    if (rowIndex_.perRow != perRow) rowIndex_ = makeRowIndex(document_.text, perRow);
+    return rowIndex_;
+}
 
 WebView::TextLayout WebView::textLayout() const {
     const double width = frame().width() > 0 ? frame().width() : 320;
@@ -381,9 +421,7 @@ WebView::TextLayout WebView::textLayout() const {
 
 void WebView::updateContentSize() {
     const TextLayout layout = textLayout();
-    size_t rows = 0;
-    for (std::string_view paragraph : paragraphsOf(document_.text))
-        rows += std::max<size_t>(1, (Utf::characterCount(paragraph) + layout.perRow - 1) / layout.perRow);
+    const size_t rows = rowIndex().rows;
     const double width = frame().width() > 0 ? frame().width() : 320;
     scrollView_->setContentSize({width, rows > 0 ? double(rows) * layout.rowHeight + 2 * kTextMargin : 0});
 }
@@ -445,27 +483,60 @@ void WebView::describe(std::string& out, int indent) const {
     if (loading_) return;
     // The text in sight, as the content's rows lie under the view: a paragraph cut by the view's
     // top or bottom edge shows its part in sight, with "\u2026" where it goes on; what lies above
-    // or below is counted, and `scroll` brings it.
+    // or below is counted, and `scroll` brings it. Laid out from the last mark of the row index
+    // before the view's top: what a screen measures is what is in sight and a few rows more.
     const TextLayout layout = textLayout();
     const double top = scrollView_->contentOffset().y - kTextMargin;
     const double height = scrollView_->bounds().height() > 0 ? scrollView_->bounds().height() : 480;
     const auto firstRow = static_cast<size_t>(std::max(0.0, std::floor(top / layout.rowHeight)));
     const auto endRow = static_cast<size_t>(std::max(0.0, std::ceil((top + height) / layout.rowHeight)));
-    size_t above = 0, below = 0, row = 0;
+    const RowIndex& index = rowIndex();
+    const std::string_view text = document_.text;
+    size_t above = 0, below = 0;
     std::string shown;
-    for (std::string_view paragraph : paragraphsOf(document_.text)) {
-        const size_t characters = Utf::characterCount(paragraph);
-        const size_t rows = std::max<size_t>(1, (characters + layout.perRow - 1) / layout.perRow);
-        const size_t from = std::max(row, firstRow), to = std::min(row + rows, endRow);
-        if (row < firstRow) ++above;
-        if (row + rows > endRow) ++below;
-        if (from < to) {
-            const size_t start = (from - row) * layout.perRow, end = (to - row) * layout.perRow;
-            const size_t a = Utf::byteOfCharacter(paragraph, start), b = Utf::byteOfCharacter(paragraph, end);
-            shown += inner + "| " + (start > 0 ? "\u2026" : "") + std::string(paragraph.substr(a, b - a)) +
-                     (end < characters ? "\u2026" : "") + "\n";
+    auto next = std::upper_bound(index.marks.begin(), index.marks.end(), firstRow,
+                                 [](size_t row, const RowMark& mark) { return row < mark.row; });
+    if (next != index.marks.begin()) {
+        // The paragraph the mark lies in is known from the index; of each one after it, only as
+        // much is measured as the rows left in sight can hold: one that holds more goes on below.
+        RowMark at = *std::prev(next);
+        size_t paragraph = at.paragraph, row = at.paragraphRow;
+        above = paragraph;
+        uint64_t measured = 0;
+        for (;;) {
+            const size_t rows = rowsOf(at.characters, layout.perRow);
+            const size_t from = std::max(row, firstRow), to = std::min(row + rows, endRow);
+            if (row < firstRow) ++above;
+            if (row + rows > endRow) ++below;
+            if (from < to) {
+                const size_t start = (from - row) * layout.perRow, end = (to - row) * layout.perRow;
+                const size_t a =
+                    at.byte + Utf::byteOfCharacter(text.substr(at.byte, at.end - at.byte), start - at.character);
+                const size_t b = a + Utf::byteOfCharacter(text.substr(a, at.end - a), end - start);
+                measured += b - at.byte;
+                shown += inner + "| " + (start > 0 ? "\u2026" : "") + std::string(text.substr(a, b - a)) +
+                         (end < at.characters ? "\u2026" : "") + "\n";
+            }
+            row += rows;
+            ++paragraph;
+            // A line break that ends the text starts no paragraph.
+            if (row >= endRow || at.end + 1 >= text.size()) break;
+            // The next paragraph, as far as the rows left can hold (a character takes at most four
+            // bytes): past that, it counts as one character more than they hold.
+            const size_t begin = at.end + 1, room = (endRow - row) * layout.perRow + 1;
+            const std::string_view window = text.substr(begin, 4 * room);
+            const size_t lineBreak = window.find('\n');
+            const size_t end = lineBreak != std::string_view::npos    ? begin + lineBreak
+                               : begin + window.size() == text.size() ? text.size()
+                                                                      : std::string_view::npos;
+            const size_t characters = end == std::string_view::npos
+                                          ? room
+                                          : std::min(room, Utf::characterCount(text.substr(begin, end - begin)));
+            at = {row, begin, paragraph, row, 0, characters, end == std::string_view::npos ? text.size() : end};
+            measured += lineBreak != std::string_view::npos ? lineBreak + 1 : window.size();
         }
-        row += rows;
+        below += index.paragraphs - paragraph;
+        gMeasured += measured;
     }
     if (above > 0)
         out += inner + fmt::format("| \u2026 {} more line{} above (scroll up)\n", above, above == 1 ? "" : "s");
@@ -477,7 +548,8 @@ void WebView::describe(std::string& out, int indent) const {
         out += inner +
                fmt::format("link {} {} -> {}\n", i + 1, quotedText(link.text), link.url.empty() ? link.href : link.url);
     }
-    for (const auto& m : document_.media) out += inner + fmt::format("{} {}\n", m.tag, quotedText(m.src));
+    for (size_t i = 0; i < document_.media.size() && i < kDumpLines; ++i)
+        out += inner + fmt::format("{} {}\n", document_.media[i].tag, quotedText(document_.media[i].src));
 }
 
 std::shared_ptr<print::PrintFormatter> WebView::viewPrintFormatter() const {

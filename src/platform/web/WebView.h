@@ -25,7 +25,7 @@
 // that folder, never through a link. The screen's own loads go where it says.
 //
 // The screen dump shows the title, the address, the text size and zoom the screen set, the text
-// and the numbered links.
+// in sight, and the first kDumpLines links (numbered) and media of the page.
 // Main thread only.
 #pragma once
 #include <cstdint>
@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Error.h"
@@ -85,7 +86,7 @@ public:
     static constexpr int64_t kErrorFileDoesNotExist = -1100;
     // Files larger than this are not read by the view (the load fails).
     static constexpr uint64_t kMaxFileBytes = 256ull << 20;
-    // Links of the page the screen dump lists.
+    // Links of the page the screen dump lists, and media of it.
     static constexpr size_t kDumpLines = 40;
 
     explicit WebView(Rect frame = {});
@@ -97,8 +98,9 @@ public:
 
     // ---- Loading ----
     void loadRequest(const URL& url);
-    void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL = std::nullopt);
-    void loadData(const std::string& data, const std::string& mimeType, const std::string& textEncodingName,
+    // The page's bytes are taken by value: a caller that hands them over (std::move) is spared a copy.
+    void loadHTMLString(std::string html, const std::optional<URL>& baseURL = std::nullopt);
+    void loadData(std::string data, const std::string& mimeType, const std::string& textEncodingName,
                   const std::optional<URL>& baseURL = std::nullopt);
     void stopLoading();
     void reload();
@@ -158,6 +160,9 @@ public:
 
     // The number of loads started and finished in the process (tests wait on these).
     static uint64_t loadsFinished();
+    // The bytes of pages' text that screen dumps have laid out in the process (tests count the
+    // work a screen takes).
+    static uint64_t textBytesMeasured();
 
 protected:
     void didMoveToSuperview() override;
@@ -184,7 +189,7 @@ private:
     // let through by the gate.
     std::optional<std::string> fileOfPage(const std::string& url) const;
     void navigate(Content content, WebNavigationType type, std::optional<size_t> historyTarget);
-    void begin(uint64_t generation, const Content& content);
+    void begin(uint64_t generation, Content content);
     // Runs `read` on the view's job and hands what it made to finish or fail.
     void readOffMain(uint64_t generation, std::function<PageRead()> read);
     // Reads the file `content` names, within kMaxFileBytes, and makes its document.
@@ -197,11 +202,32 @@ private:
         double rowHeight = 0;
     };
     TextLayout textLayout() const;
+    // Where the text's rows lie at one layout: a mark at the start of a row at least every few
+    // hundred rows, with the paragraph it lies in, so that the screen dump lays out only what is
+    // in sight and a few rows before it, however long the text.
+    struct RowMark {
+        size_t row = 0;           // the row marked
+        size_t byte = 0;          // where its text starts
+        size_t paragraph = 0;     // the paragraph it lies in (from 0), which starts at...
+        size_t paragraphRow = 0;  // ...this row
+        size_t character = 0;     // the row's first character in its paragraph
+        size_t characters = 0;    // the paragraph's characters
+        size_t end = 0;           // the paragraph's end (its line break, or the text's end)
+    };
+    struct RowIndex {
+        size_t perRow = 0;  // the layout's characters a row; 0: none made
+        size_t paragraphs = 0, rows = 0;
+        std::vector<RowMark> marks;
+    };
+    static RowIndex makeRowIndex(std::string_view text, size_t perRow);
+    // The index of the shown text at the current layout, made anew when either changed.
+    const RowIndex& rowIndex() const;
     void updateContentSize();
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
     WebDocument document_;
+    mutable RowIndex rowIndex_;  // emptied whenever document_ changes
     std::map<std::string, std::string> bodyStyle_;
     std::vector<std::string> scripts_;
     std::vector<std::string> history_;

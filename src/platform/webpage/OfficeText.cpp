@@ -136,6 +136,30 @@ std::optional<Outcome> outcomeOf(Zip::Part part) {
     }
 }
 
+// Text counted as it is made, within kMaxDocumentBytes: a workbook's shared string is made again
+// for every cell that names it, so a few kilobytes of XML can make gigabytes of text. The text of
+// a whole document is counted in one budget; the pieces taken from one part as they are read (a
+// cell's value, the shared strings), which the part's own bytes bound, in another.
+class TextBudget {
+public:
+    // Appends `piece` to `out` and counts it; once the text would pass the bound nothing more is
+    // appended, and over() says so.
+    void append(std::string& out, std::string_view piece) {
+        if (over_ || piece.size() > left_) {
+            over_ = true;
+            return;
+        }
+        left_ -= piece.size();
+        out += piece;
+    }
+    void append(std::string& out, char c) { append(out, std::string_view(&c, 1)); }
+    bool over() const { return over_; }
+
+private:
+    uint64_t left_ = OfficeText::kMaxDocumentBytes;
+    bool over_ = false;
+};
+
 // One XML part read node by node, never held as a tree: what it takes stays near the part's own
 // bytes, however many elements they hold.
 class XmlStream {
@@ -202,9 +226,9 @@ public:
     void begin(const XmlStream& xml) {
         if (!xml.isEnd()) depth_ = xml.depth();
     }
-    // Takes the node while active: its text into `out`, and the element's end.
-    void take(const XmlStream& xml, std::string& out) {
-        if (xml.isText()) out += xml.value();
+    // Takes the node while active: its text into `out`, counted in `budget`, and the element's end.
+    void take(const XmlStream& xml, std::string& out, TextBudget& budget) {
+        if (xml.isText()) budget.append(out, xml.value());
         else if (xml.isEnd() && !xml.isStart() && xml.depth() == depth_) depth_ = -1;
     }
 
@@ -212,12 +236,13 @@ private:
     int depth_ = -1;
 };
 
-// Word and PowerPoint: runs of <t>, paragraphs <p>, <tab/> and <br/>.
-void wordText(XmlStream& xml, std::string& out) {
+// Word and PowerPoint: runs of <t>, paragraphs <p>, <tab/> and <br/>, appended to `out` until the
+// document's text passes its bound.
+void wordText(XmlStream& xml, std::string& out, TextBudget& made) {
     Capture run;
-    while (xml.next()) {
+    while (!made.over() && xml.next()) {
         if (run.active()) {
-            run.take(xml, out);
+            run.take(xml, out, made);
             continue;
         }
         if (xml.isStart()) {
@@ -226,106 +251,137 @@ void wordText(XmlStream& xml, std::string& out) {
                 run.begin(xml);
                 continue;
             }
-            if (name == "tab") out += '\t';
-            if (name == "br" || name == "cr") out += '\n';
+            if (name == "tab") made.append(out, '\t');
+            if (name == "br" || name == "cr") made.append(out, '\n');
         }
-        if (xml.isEnd() && xml.name() == "p" && !out.empty() && out.back() != '\n') out += '\n';
+        if (xml.isEnd() && xml.name() == "p" && !out.empty() && out.back() != '\n') made.append(out, '\n');
     }
 }
 
 // The text without the spaces and line breaks its writing left at its end.
 std::string trimEnd(std::string_view s) { return std::string(Blanks::trimmedEnd(s, " \n")); }
 
+// The spaces and line breaks its writing left at the end of the text made since `from`, removed.
+void trimEndFrom(std::string& out, size_t from) {
+    while (out.size() > from && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+}
+
+// What reading a part's text came to: the reading job stopped, the text passed its bound, or none.
+std::optional<Outcome> endOf(const XmlStream& xml, const TextBudget& made) {
+    if (xml.stopped()) return Outcome::Stopped;
+    if (made.over()) return Outcome::TooLarge;
+    return std::nullopt;
+}
+
 Taken docxText(Zip& zip) {
     std::string part;
     if (auto stop = outcomeOf(zip.read("word/document.xml", part))) return {*stop, {}};
     if (part.empty()) return {};
     XmlStream xml(part);
+    TextBudget made;
     std::string out;
-    wordText(xml, out);
-    if (xml.stopped()) return {Outcome::Stopped, {}};
-    return {Outcome::Text, trimEnd(out)};
+    wordText(xml, out, made);
+    if (auto stop = endOf(xml, made)) return {*stop, {}};
+    trimEndFrom(out, 0);
+    return {Outcome::Text, out};
 }
 
 Taken pptxText(Zip& zip) {
     std::string out, part;
+    TextBudget made;
     bool any = false;
     for (int i = 1;; ++i) {
         const std::string name = "ppt/slides/slide" + std::to_string(i) + ".xml";
         if (!zip.has(name)) break;
         any = true;
         if (auto stop = outcomeOf(zip.read(name, part))) return {*stop, {}};
+        if (!out.empty()) made.append(out, "\n\n");
+        const size_t slide = out.size();
         XmlStream xml(part);
-        std::string slide;
-        wordText(xml, slide);
-        if (xml.stopped()) return {Outcome::Stopped, {}};
-        slide = trimEnd(slide);
-        if (!out.empty()) out += "\n\n";
-        out += slide;
+        wordText(xml, out, made);
+        if (auto stop = endOf(xml, made)) return {*stop, {}};
+        trimEndFrom(out, slide);
     }
     if (!any) return {};
     return {Outcome::Text, out};
 }
 
+// The shared strings of a workbook, one text with where each ends: a table of millions of empty
+// strings takes a few bytes each, as its XML does.
+struct SharedStrings {
+    std::string text;
+    std::vector<uint32_t> ends;
+    // The string at `index`; none past the table.
+    std::optional<std::string_view> at(size_t index) const {
+        if (index >= ends.size()) return std::nullopt;
+        const size_t from = index == 0 ? 0 : ends[index - 1];
+        return std::string_view(text).substr(from, ends[index] - from);
+    }
+};
+
 // The shared strings of a workbook: each <si>, its <t> runs joined.
-std::optional<Outcome> sharedStrings(Zip& zip, std::vector<std::string>& shared) {
+std::optional<Outcome> sharedStrings(Zip& zip, SharedStrings& shared) {
     std::string part;
     if (auto stop = outcomeOf(zip.read("xl/sharedStrings.xml", part))) return stop;
     XmlStream xml(part);
-    int item = -1;  // the depth of the open <si>
-    std::string text;
+    TextBudget read;  // the strings' text is the part's own
+    int item = -1;    // the depth of the open <si>
     Capture run;
+    auto endItem = [&] {
+        shared.ends.push_back(uint32_t(shared.text.size()));
+        item = -1;
+    };
     while (xml.next()) {
         if (run.active()) {
-            run.take(xml, text);
+            run.take(xml, shared.text, read);
             continue;
         }
         if (item < 0) {
             if (xml.isStart() && xml.name() == "si") {
-                text.clear();
                 item = xml.depth();
-                if (xml.isEnd()) {
-                    shared.push_back(text);
-                    item = -1;
-                }
+                if (xml.isEnd()) endItem();
             }
             continue;
         }
         if (xml.isStart() && xml.name() == "t") run.begin(xml);
-        else if (xml.isEnd() && !xml.isStart() && xml.depth() == item) {
-            shared.push_back(text);
-            item = -1;
-        }
+        else if (xml.isEnd() && !xml.isStart() && xml.depth() == item) endItem();
     }
     if (xml.stopped()) return Outcome::Stopped;
+    // An <si> left open at the part's end is no string, as one never closed never was.
+    if (item >= 0) shared.text.resize(shared.ends.empty() ? 0 : shared.ends.back());
     return std::nullopt;
 }
 
-// One sheet: its rows as lines, cells separated by tabs; shared strings looked up.
-void sheetText(XmlStream& xml, const std::vector<std::string>& shared, std::string& sheet) {
+// One sheet: its rows as lines, cells separated by tabs, shared strings looked up; appended to
+// `out` until the document's text passes its bound.
+void sheetText(XmlStream& xml, const SharedStrings& shared, std::string& out, TextBudget& made) {
     int row = -1, cell = -1;  // the depths of the open <row> and <c>
     std::string line, type, value;
     bool first = true, hasValue = false;
+    TextBudget read;  // a cell's own value is the part's own text
     Capture capture;
     auto endCell = [&] {
+        std::string_view text = value;
         if (type == "s" && hasValue) {
             char* end = nullptr;
             const unsigned long index = std::strtoul(value.c_str(), &end, 10);
-            value = end && *end == '\0' && index < shared.size() ? shared[index] : "";
+            const auto string = end && *end == '\0' ? shared.at(index) : std::nullopt;
+            text = string.value_or(std::string_view());
         }
-        if (!first) line += '\t';
+        if (!first) made.append(line, '\t');
         first = false;
-        line += value;
+        made.append(line, text);
         cell = -1;
     };
     auto endRow = [&] {
-        sheet += line;
-        sheet += '\n';
+        // The row's text was counted as its cells were made.
+        out += line;
+        made.append(out, '\n');
         row = -1;
     };
-    while (xml.next()) {
+    while (!made.over() && xml.next()) {
         if (capture.active()) {
-            capture.take(xml, value);
+            capture.take(xml, value, read);
             continue;
         }
         const bool start = xml.isStart();
@@ -365,21 +421,22 @@ void sheetText(XmlStream& xml, const std::vector<std::string>& shared, std::stri
 
 // Excel: each sheet's rows as lines, cells separated by tabs; shared strings looked up.
 Taken xlsxText(Zip& zip) {
-    std::vector<std::string> shared;
+    SharedStrings shared;
     if (auto stop = sharedStrings(zip, shared)) return {*stop, {}};
     std::string out, part;
+    TextBudget made;
     bool any = false;
     for (int i = 1;; ++i) {
         const std::string name = "xl/worksheets/sheet" + std::to_string(i) + ".xml";
         if (!zip.has(name)) break;
         any = true;
         if (auto stop = outcomeOf(zip.read(name, part))) return {*stop, {}};
-        if (!out.empty()) out += "\n\n";
+        if (!out.empty()) made.append(out, "\n\n");
+        const size_t sheet = out.size();
         XmlStream xml(part);
-        std::string sheet;
-        sheetText(xml, shared, sheet);
-        if (xml.stopped()) return {Outcome::Stopped, {}};
-        out += trimEnd(sheet);
+        sheetText(xml, shared, out, made);
+        if (auto stop = endOf(xml, made)) return {*stop, {}};
+        trimEndFrom(out, sheet);
     }
     if (!any) return {};
     return {Outcome::Text, out};
@@ -441,6 +498,10 @@ std::string OfficeText::rtfText(std::string_view rtf) {
         int uc = 1;  // characters of fallback after \uN
     };
     std::vector<Group> stack{{}};
+    // Groups nested deeper than kMaxGroups are counted, not kept: they share the deepest kept
+    // group's state, so a file of millions of "{" takes a few kilobytes to read.
+    constexpr size_t kMaxGroups = 1024;
+    size_t deeper = 0;
     // Destinations whose contents are not text.
     static const char* const kSkipped[] = {
         "fonttbl",      "colortbl",  "stylesheet",        "info",    "pict",      "header",    "footer",
@@ -460,12 +521,14 @@ std::string OfficeText::rtfText(std::string_view rtf) {
     while (i < rtf.size()) {
         const char c = rtf[i];
         if (c == '{') {
-            stack.push_back(stack.back());
+            if (stack.size() < kMaxGroups) stack.push_back(stack.back());
+            else ++deeper;
             ++i;
             continue;
         }
         if (c == '}') {
-            if (stack.size() > 1) stack.pop_back();
+            if (deeper > 0) --deeper;
+            else if (stack.size() > 1) stack.pop_back();
             pendingSkip = 0;
             ++i;
             continue;

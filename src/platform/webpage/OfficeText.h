@@ -5,8 +5,10 @@
 //
 // A document of a few kilobytes can expand to gigabytes: its parts are inflated within one budget
 // of kMaxDocumentBytes for the whole document, checked against the size each part declares before
-// it is inflated and against what it really gives while it is, and a document past it shows
-// kTooLargeNotice instead of its text. Each part is read node by node, never held as a tree, and
+// it is inflated and against what it really gives while it is. The text made is counted too, in a
+// budget of the same size, as it is made: a workbook's shared string is made again for each cell
+// that names it, so a sheet of a few kilobytes can name a megabyte thousands of times. A document
+// past either shows kTooLargeNotice instead of its text. Each part is read node by node, never held as a tree, and
 // parts are found by a table of the zip's names made once, so a presentation of thousands of
 // slides is read in one pass. Run on a job, the reading stops at its next part or a few thousand
 // nodes later once the job is cancelled (Thread::isCancelled). Thread-safe.
@@ -31,7 +33,8 @@ public:
     // The notice for a document whose parts expand past kMaxDocumentBytes.
     static constexpr const char* kTooLargeNotice = "This document is too large to be shown here.";
     // The XML a document's text is read from, all its parts together, is inflated up to this many
-    // bytes: the text of a book of thousands of pages takes a few megabytes of it.
+    // bytes, and the text made of it may take as many: the text of a book of thousands of pages
+    // takes a few megabytes.
     static constexpr uint64_t kMaxDocumentBytes = 32ull << 20;
 
     // None when the file is no office document or RTF (by `path`'s extension, else by `mimeType`).

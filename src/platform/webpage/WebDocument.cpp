@@ -55,13 +55,18 @@ const std::set<std::string>& hiddenTags() {
 
 // Gathers lines of visible text, links and media from the parser's events as it reads the page:
 // no tree is built, so what a page takes stays near its own bytes however many elements it holds.
+// What it keeps of its open elements is bounded too: those nested deeper than kMaxDepth are only
+// counted, and a page nesting them deeper than WebDocument::kMaxNesting is not read further.
 class TextWalker {
 public:
     explicit TextWalker(WebDocument& doc) : doc_(doc) {}
 
-    // Elements nested deeper than kMaxDepth are not looked into (a hostile page cannot exhaust
-    // the stack of open elements).
+    // Elements nested deeper than kMaxDepth are not looked into: their text is not shown.
     static constexpr size_t kMaxDepth = 512;
+
+    // Whether the page nests its elements deeper than WebDocument::kMaxNesting (its reading
+    // stopped there).
+    bool tooDeep() const { return tooDeep_; }
 
     // Parses `html` with libxml2's forgiving HTML parser, handing its events to the walker; stops
     // early once the job that reads the page is told to stop.
@@ -102,19 +107,22 @@ private:
         bool title = false;  // the page's title, being gathered
         bool link = false;
         std::string href;
-        size_t before = 0;     // where the link's text starts in the current line
-        bool skipped = false;  // deeper than kMaxDepth
+        size_t before = 0;  // where the link's text starts in the current line
     };
 
     void start(const xmlChar* rawName, const xmlChar** atts) {
         checkStop();
-        const Open* parent = open_.empty() ? nullptr : &open_.back();
-        Open e;
-        if (open_.size() > kMaxDepth || (parent && parent->skipped)) {
-            e.skipped = true;
-            open_.push_back(std::move(e));
+        if (open_.size() > kMaxDepth || deeper_ > 0) {
+            // The parser keeps a name for each open element: past the bound the page is not read
+            // further, so that neither its stack nor ours grows with what the page nests.
+            if (open_.size() + ++deeper_ > WebDocument::kMaxNesting && ctxt_ && !tooDeep_) {
+                tooDeep_ = true;
+                xmlStopParser(ctxt_);
+            }
             return;
         }
+        const Open* parent = open_.empty() ? nullptr : &open_.back();
+        Open e;
         const std::string tag = rawName ? Ascii::lowered(reinterpret_cast<const char*>(rawName)) : "";
         const bool parentHidden = parent && parent->hidden;
         e.pre = parent && parent->pre;
@@ -133,7 +141,7 @@ private:
         if (e.block) breakLine();
         if (tag == "video" || tag == "audio" || tag == "img" || tag == "source") {
             const std::string src = attribute(atts, "src");
-            if (!src.empty()) doc_.media.push_back({tag, src});
+            if (!src.empty() && doc_.media.size() < WebDocument::kMaxKept) doc_.media.push_back({tag, src});
         }
         if (tag == "a" && atts && atts[0]) {
             e.link = true;
@@ -146,17 +154,20 @@ private:
     }
 
     void end() {
+        if (deeper_ > 0) {
+            --deeper_;
+            return;
+        }
         if (open_.empty()) return;
         const Open e = std::move(open_.back());
         open_.pop_back();
-        if (e.skipped) return;
         if (e.title) {
             titling_ = false;
             if (doc_.title.empty()) doc_.title = collapse(title_);
         }
         if (e.hidden) return;
         if (e.link) {
-            if (!e.href.empty()) {
+            if (!e.href.empty() && doc_.links.size() < WebDocument::kMaxKept) {
                 std::string text = collapse(std::string_view(current_).substr(std::min(e.before, current_.size())));
                 doc_.links.push_back({text, e.href, WebDocument::resolve(e.href, doc_.url)});
             }
@@ -168,7 +179,7 @@ private:
     void text(const xmlChar* raw, int size) {
         if (size <= 0 || !raw) return;
         // Text at the top level or inside an element looked into: one deeper than kMaxDepth is not.
-        if (open_.size() > kMaxDepth || (!open_.empty() && open_.back().skipped)) return;
+        if (open_.size() > kMaxDepth || deeper_ > 0) return;
         const std::string_view text(reinterpret_cast<const char*>(raw), size_t(size));
         if (titling_) title_ += text;
         if (!open_.empty() && open_.back().hidden) return;
@@ -235,7 +246,9 @@ private:
     }
 
     WebDocument& doc_;
-    std::vector<Open> open_;
+    std::vector<Open> open_;  // at most kMaxDepth + 1
+    size_t deeper_ = 0;       // open elements past those, only counted
+    bool tooDeep_ = false;
     std::string current_;
     bool titling_ = false;
     std::string title_;
@@ -277,7 +290,16 @@ WebDocument WebDocument::parseHTML(std::string_view html, const std::string& url
     doc.url = url;
     doc.mimeType = "text/html";
     if (html.empty()) return doc;
-    TextWalker(doc).parse(html);
+    TextWalker walker(doc);
+    walker.parse(html);
+    if (walker.tooDeep()) {
+        // Nothing of a page read in part is shown: it says why instead.
+        doc = WebDocument{};
+        doc.url = url;
+        doc.mimeType = "text/html";
+        doc.text = kTooLargeNotice;
+        doc.tooLarge = true;
+    }
     return doc;
 }
 

@@ -1,7 +1,9 @@
 // WebDocument.h — what a web view keeps of the page it shows: its address, type, title, visible
 // text, links, media sources and redirect. HTML (and XHTML and SVG) is parsed with libxml2's
 // forgiving HTML parser; plain text is kept as it is; office documents and RTF are read for their
-// text (OfficeText.h); anything else has no text and says so. Thread-safe (values).
+// text (OfficeText.h); anything else has no text and says so. What a page keeps is bounded by what it
+// makes, not only by its bytes: its links and media (kMaxKept of each) and the depth of its open
+// elements (kMaxNesting). Thread-safe (values).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -23,16 +25,26 @@ struct WebMedia {
 };
 
 struct WebDocument {
+    // Of a page's links and of its media, the first kMaxKept of each are kept: a page of a few
+    // megabytes can name millions, far more than any screen lists.
+    static constexpr size_t kMaxKept = 65536;
+    // A page that nests its elements deeper than this is not read further: it is too large to be
+    // shown, and its text says so (kTooLargeNotice).
+    static constexpr size_t kMaxNesting = 10000;
+    static constexpr const char* kTooLargeNotice = "This page is too large to be shown here.";
+
     std::string url;       // the page's address ("about:blank" for a string without base)
     std::string mimeType;  // as loaded
     std::string title;
-    std::string text;  // the visible text, one paragraph per line
-    std::vector<WebLink> links;
-    std::vector<WebMedia> media;
+    std::string text;             // the visible text, one paragraph per line
+    std::vector<WebLink> links;   // at most kMaxKept
+    std::vector<WebMedia> media;  // at most kMaxKept
     // A <meta http-equiv="refresh"> target, resolved (the web view does not follow it).
     std::optional<std::string> refreshURL;
     // The page's type cannot be shown (a binary file): the view shows an empty page.
     bool unsupported = false;
+    // The page passed kMaxNesting: its text is kTooLargeNotice, and nothing else of it is kept.
+    bool tooLarge = false;
 
     // Builds the document of `data` typed `mimeType` at `url`; `path` is the file's name when it
     // came from a file (office documents are recognised by its extension).

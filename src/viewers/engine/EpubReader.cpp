@@ -6,6 +6,7 @@
 
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/SafePath.h"
 
@@ -15,16 +16,23 @@ using platform::SafePath;
 namespace {
 constexpr const char* kLogClass = "EpubReader";
 
-// A document read from `path` below `root` (never through a link out of it); none when missing
-// or not well-formed.
-std::unique_ptr<pugi::xml_document> loadBeneath(const std::string& root, const std::string& relative) {
+// A document read from `path` below `root` (never through a link out of it); none when missing,
+// not well-formed, or past kMaxPackageBytes (then `tooLarge` says so).
+std::unique_ptr<pugi::xml_document> loadBeneath(const std::string& root, const std::string& relative,
+                                                bool* tooLarge = nullptr) {
     auto path = SafePath::resolveBeneath(root, relative);
     if (!path) return nullptr;
     const platform::FileDescriptor fd = platform::FileDescriptor::openFile(*path);
-    const std::optional<std::string> bytes = fd ? fd.readToEnd() : std::nullopt;
-    if (!bytes) return nullptr;
+    if (!fd) return nullptr;
+    std::string bytes;
+    if (!fd.readUpTo(bytes, EpubReader::kMaxPackageBytes + 1)) return nullptr;
+    if (bytes.size() > EpubReader::kMaxPackageBytes) {
+        PZ_LOG_WARN(kLogClass, "load", "{}: past {} bytes, not read", relative, EpubReader::kMaxPackageBytes);
+        if (tooLarge) *tooLarge = true;
+        return nullptr;
+    }
     auto doc = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result = doc->load_buffer(bytes->data(), bytes->size());
+    const pugi::xml_parse_result result = doc->load_buffer(bytes.data(), bytes.size());
     if (!result) {
         PZ_LOG_WARN(kLogClass, "load", "{}: {}", relative, result.description());
         return nullptr;
@@ -47,7 +55,7 @@ EpubReader::EpubReader(std::string folder) : folder_(std::move(folder)) { parser
 std::string EpubReader::getMetaInfPath() const { return folder_ + "/META-INF"; }
 
 void EpubReader::parserContain() {
-    auto doc = loadBeneath(folder_, "META-INF/container.xml");
+    auto doc = loadBeneath(folder_, "META-INF/container.xml", &refused_);
     if (!doc) return;
     const pugi::xml_node rootfile = doc->document_element().child("rootfiles").child("rootfile");
     if (!rootfile) return;
@@ -62,9 +70,24 @@ void EpubReader::parser() {
         PZ_LOG_WARN(kLogClass, __func__, "package path leaves the book: refused");
         return;
     }
-    auto doc = loadBeneath(folder_, *containFullPath_);
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} {}", *containFullPath_, platform::threadPlaceText());
+    auto doc = loadBeneath(folder_, *containFullPath_, &refused_);
     if (!doc) return;
     const pugi::xml_node package = doc->document_element();
+    // Counted before anything is kept: a package past the bound leaves nothing behind.
+    auto within = [](pugi::xml_node first, const char* name) {
+        size_t n = 0;
+        for (pugi::xml_node node = first; node; node = node.next_sibling(name))
+            if (++n > kMaxItems) return false;
+        return true;
+    };
+    if (!within(package.child("manifest").child("item"), "item") ||
+        !within(package.child("spine").child("itemref"), "itemref") ||
+        !within(package.child("guide").child("reference"), "reference")) {
+        PZ_LOG_WARN(kLogClass, __func__, "{}: more than {} items, not read", *containFullPath_, kMaxItems);
+        refused_ = true;
+        return;
+    }
     if (const pugi::xml_node metadata = package.child("metadata"))
         for (const auto& name : metadataNames())
             if (const pugi::xml_node node = metadata.child(name.c_str()))

@@ -4,7 +4,13 @@
 // included. Whatever is missing, unreadable or not well-formed leaves the parts empty; the package
 // path from the container is only followed when it stays inside the book's folder.
 //
-// Main thread only (one reader per screen); it reads the files once, nothing is kept open.
+// What a book may make of it is bounded: a container or package file past kMaxPackageBytes, or a
+// package listing more than kMaxItems manifest items, spine entries or guide references, is refused
+// whole (refused(): its parts stay empty, as an unreadable one's), so that a package of a few
+// hundred kilobytes zipped cannot fill the memory with millions of entries.
+//
+// One reader per screen: it is made and reads its files on the screen's job, then handed to the
+// screen on the main thread and only read there; nothing is kept open.
 #pragma once
 #include <map>
 #include <memory>
@@ -34,6 +40,12 @@ struct EpubGuideReference {
 
 class EpubReader {
 public:
+    // The most bytes of the container or package file read; a real package takes well under one
+    // megabyte.
+    static constexpr size_t kMaxPackageBytes = size_t(8) << 20;
+    // The most manifest items, spine entries or guide references (each) a package may list.
+    static constexpr size_t kMaxItems = 65536;
+
     // The metadata names read, in this order.
     static const std::vector<std::string>& metadataNames();
 
@@ -45,6 +57,9 @@ public:
     void parserContain();
     // Reads the package file named by the container (when there is one inside the folder).
     void parser();
+    // The package was too large to be read (past kMaxPackageBytes or kMaxItems): its parts are
+    // empty.
+    bool refused() const { return refused_; }
 
     const std::string& folder() const { return folder_; }
     const std::optional<std::string>& containFullPath() const { return containFullPath_; }
@@ -71,5 +86,6 @@ private:
     std::map<std::string, EpubManifestItem> manifestItemDict_;
     std::vector<std::string> spalItemList_;
     std::vector<EpubGuideReference> guideList_;
+    bool refused_ = false;
     std::weak_ptr<EpubReaderDelegate> delegate_;
 };

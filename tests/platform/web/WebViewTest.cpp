@@ -219,3 +219,58 @@ TEST(WebDocumentTest, HostilePagesParseWithinBounds) {
     ASSERT_EQ(doc.links.size(), 1u);
     EXPECT_TRUE(doc.links[0].url.empty() || doc.links[0].url.rfind("http", 0) == 0);
 }
+
+// A page of two hundred thousand lines, and one of a paragraph of a million characters between two
+// lines: wherever the page is scrolled, the screen dump shows the rows in sight, counts the lines
+// above and below, and measures what is in sight and a few hundred rows more, not the whole text.
+TEST_F(WebViewTest, AScreenDumpLaysOutWhatIsInSightHoweverLongThePage) {
+    // At the view's 320 points, 40 characters a row of 20 points: 24 rows in sight under the
+    // 8 points of margin, the rows from (y - 8) / 20 on.
+    const uint64_t kMeasuredAtMost = 64 * 1024;
+    std::string lines;
+    for (int i = 0; i < 200000; ++i) lines += "line " + std::to_string(i) + "\n";
+    web->loadData(lines, "text/plain", "utf-8");
+    settle();
+    const double lastTop = web->scrollView()->maximumContentOffset().y;
+    ASSERT_GT(lastTop, 0);
+    for (const size_t firstRow : {size_t(0), size_t(77777), size_t(150000)}) {
+        SCOPED_TRACE(firstRow);
+        web->scrollView()->setContentOffset({0, 8 + 20.0 * double(firstRow)});
+        const uint64_t before = ui::WebView::textBytesMeasured();
+        std::string out;
+        web->describe(out, 0);
+        EXPECT_LT(ui::WebView::textBytesMeasured() - before, kMeasuredAtMost);
+        EXPECT_NE(out.find("| line " + std::to_string(firstRow) + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("| line " + std::to_string(firstRow + 23) + "\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("| line " + std::to_string(firstRow + 24) + "\n"), std::string::npos) << out;
+        if (firstRow > 0) {
+            EXPECT_NE(out.find("\u2026 " + std::to_string(firstRow) + " more lines above"), std::string::npos) << out;
+        }
+        EXPECT_NE(out.find("\u2026 " + std::to_string(200000 - firstRow - 24) + " more lines below"), std::string::npos)
+            << out;
+    }
+
+    // One paragraph of a million characters (25,000 rows) after a line, then a last line.
+    web->loadData("first\n" + std::string(1000000, 'x') + "\nlast", "text/plain", "utf-8");
+    settle();
+    for (const size_t firstRow : {size_t(0), size_t(12345), size_t(24990)}) {
+        SCOPED_TRACE(firstRow);
+        web->scrollView()->setContentOffset({0, 8 + 20.0 * double(firstRow)});
+        const uint64_t before = ui::WebView::textBytesMeasured();
+        std::string out;
+        web->describe(out, 0);
+        EXPECT_LT(ui::WebView::textBytesMeasured() - before, kMeasuredAtMost);
+        if (firstRow == 0) {
+            EXPECT_NE(out.find("| first\n  | " + std::string(23 * 40, 'x') + "\u2026\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("\u2026 2 more lines below"), std::string::npos) << out;
+        } else if (firstRow == 12345) {
+            EXPECT_NE(out.find("| \u2026" + std::string(24 * 40, 'x') + "\u2026\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("\u2026 2 more lines above"), std::string::npos) << out;
+            EXPECT_NE(out.find("\u2026 2 more lines below"), std::string::npos) << out;
+        } else {
+            // The paragraph's last 11 rows, then the last line.
+            EXPECT_NE(out.find("| \u2026" + std::string(11 * 40, 'x') + "\n  | last\n"), std::string::npos) << out;
+            EXPECT_EQ(out.find("below"), std::string::npos) << out;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // a notice for the formats that cannot be read.
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,12 @@ void writeZip(const fs::path& path, const std::map<std::string, std::string>& pa
         zipCloseFileInZip(z);
     }
     zipClose(z, nullptr);
+}
+
+// The most this process has held resident so far, in KiB.
+long peakResidentKiB() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
 }
 
 }  // namespace
@@ -96,6 +103,17 @@ TEST(OfficeTextTest, RtfControlWordsGroupsAndCharacters) {
         {R"({\rtf1 unterminated \'4)", "unterminated"},
     };
     for (const auto& c : cases) EXPECT_EQ(ui::OfficeText::rtfText(c.rtf), c.text) << c.rtf;
+}
+
+// An RTF text of twenty million nested groups is read in memory near its own size: groups nested
+// that deep are counted, not kept (kept, they took hundreds of megabytes).
+TEST(OfficeTextTest, RtfGroupsNestedMillionsDeepAreCountedNotKept) {
+    const size_t groups = 20000000;
+    const std::string rtf =
+        "{\\rtf1 Start " + std::string(groups, '{') + "deep" + std::string(groups, '}') + " end{\\b !}}";
+    const long before = peakResidentKiB();
+    EXPECT_EQ(ui::OfficeText::rtfText(rtf), "Start deep end!");
+    EXPECT_LT(peakResidentKiB() - before, 64 * 1024) << "KiB more held while it was read";
 }
 
 // The reading runs on a job: once the job is told to stop, it reads no further part and gives no
