@@ -1,8 +1,9 @@
 // AlbumCoversEndToEndTest.cpp — in the built program, driven through the console and over Wi-Fi:
-// the album list's covers are made off the main loop, once, and kept. Showing the Photos tab again
-// and again, or a burst of uploads into an album while the list shows, decodes no cover again; the
-// rows show their covers once they are made. The program's debug log says where each picture was
-// decoded.
+// the album list's covers, and its library rows' counts, are found off the main loop, once, and
+// kept. Showing the Photos tab again and again, or a burst of uploads into an album while the list
+// shows, searches no album and decodes no cover again; the rows show their covers once they are
+// made. The program's debug log says where each picture was decoded, each album searched and each
+// library row fetched.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,6 +72,17 @@ TEST(AlbumCoversEndToEnd, TheCoversAreMadeOffTheMainLoopOnceHoweverOftenTheListS
     EXPECT_LE(library.all, kLibraryRows) << "library covers decoded again\n" << r.errors;
     EXPECT_EQ(library.onMain, 0u);
     EXPECT_EQ(placesLogged(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
+
+    // The local album's folders were searched for its cover once, and the library rows' counts
+    // fetched once a row, however often the list was drawn: none of it on the main loop.
+    const LoggedPlaces searched = placesLogged(r.errors, "ThumbnailCache:getFolderFirstPicPath");
+    EXPECT_EQ(searched.all, 1u) << r.errors;
+    EXPECT_EQ(searched.onMain, 0u) << r.errors;
+    const LoggedPlaces counted = placesLogged(r.errors, "PhotoLibraryUtil:countAndNewest");
+    EXPECT_GT(counted.all, 0u) << r.errors;
+    EXPECT_LE(counted.all, kLibraryRows) << "library rows fetched again\n" << r.errors;
+    EXPECT_EQ(counted.onMain, 0u) << r.errors;
+    EXPECT_EQ(placesLogged(r.errors, "PhotoLibraryUtil:loadFetchResults").onMain, 0u) << r.errors;
 }
 
 // Uploads from several clients into an album while the list shows: each upload tells the list its
