@@ -95,7 +95,8 @@ void AlbumCovers::search(const std::string& folder, Local& kept) {
             // drawing search again.
             found.folderStamp = stampOf(folder);
             found.first = ThumbnailCache::getFolderFirstPicPath(folder);
-            if (isCancelled()) return;
+            // Cut short, the search found nothing to go by; the next drawing asks again.
+            if (isCancelled()) return answer(false, {});
             found.firstStamp = found.first.empty() ? std::string() : stampOf(found.first);
             if (!found.first.empty()) {
                 // The same picture as before, unchanged: its cover is kept, nothing is made again.
@@ -103,7 +104,7 @@ void AlbumCovers::search(const std::string& folder, Local& kept) {
                                     ? before.picture
                                     : ThumbnailCache::getFirstThumbnailFrom(folder, found.first);
             }
-            if (isCancelled()) return;
+            if (isCancelled()) return answer(false, {});
             answer(true, std::move(found));
         },
         0, folder);
@@ -148,13 +149,15 @@ void AlbumCovers::fetch(const std::string& entry, const std::optional<photos::As
                                     ? before.picture
                                     : PhotoLibraryUtil::phAssetToImage(*newest, size);
             }
-            if (isCancelled()) return;
+            const bool fetched = !isCancelled();
             platform::performOnMain(
-                [weak, entry, work, found = std::move(found), onItsWay] {
+                [weak, entry, work, fetched, found = std::move(found), onItsWay] {
                     auto state = weak.lock();
                     if (!state) return;
                     Library& now = state->library[entry];
                     if (now.fetching != work) return;  // the library changed since: fetched again
+                    now.fetching = 0;
+                    if (!fetched) return;  // asked again at the next drawing
                     now = found;
                     if (state->made) state->made(entry);
                 },
