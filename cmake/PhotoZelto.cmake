@@ -39,10 +39,14 @@ endfunction()
 
 # pz_add_test_suite(NAME DIR [SLOW FILTER] [DEPS ...]): one GoogleTest program of every .cpp under
 # tests/DIR, each test registered with CTest on its own so that tests run in separate processes.
-# A test stops after 120 s; those the GoogleTest filter SLOW names (a real browser driving the
-# running program, which a loaded machine slows most: three times as long at a load of six per
-# core as on a quiet machine) after 600 s, each of their own waits ending far sooner on what never
-# comes. They run one at a time, counted as two processors: each is a browser and a program, and
+# A test stops after 600 s: a backstop for one that hangs, never the bound a test holds the program
+# to. Each test's own waits and deadlines say what it expects, and say why when it is not met; they
+# grant the program many times what it takes on a quiet machine, and this limit is above their sum,
+# since on a machine whose processors are all busy (CI's two shared cores, other work beside the
+# suite) an end-to-end test that takes 20 s quiet took over 120 s. Those the GoogleTest filter SLOW
+# names (a real browser driving the running program, which a loaded machine slows most: three times
+# as long at a load of six per core as on a quiet machine) stop after 900 s, each of their own waits
+# ending far sooner on what never comes. They run one at a time, counted as two processors: each is a browser and a program, and
 # several at once would load the machine beyond what the other tests' fixed budgets allow.
 # A program named in PZ_THREAD_TEST_SUITES (tests/CMakeLists.txt) has its tests labelled "threads",
 # the set `make test-tsan` runs; its browser tests are left out of that set.
@@ -71,8 +75,8 @@ function(pz_add_test_suite name dir)
   if(PZ_TEST_TIME_SCALE)
     set(scale ${PZ_TEST_TIME_SCALE})
   endif()
-  math(EXPR timeout "120 * ${scale}")
-  math(EXPR slow_timeout "600 * ${scale}")
+  math(EXPR timeout "600 * ${scale}")
+  math(EXPR slow_timeout "900 * ${scale}")
   set(props TIMEOUT ${timeout})
   if(name IN_LIST PZ_THREAD_TEST_SUITES)
     list(APPEND props LABELS threads)

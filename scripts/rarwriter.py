@@ -2,6 +2,7 @@
 split over volumes, with enciphered-entry and enciphered-header flags set over plain data) and RAR 5.
 Debian has no tool that makes rar archives; the block layouts follow RARLAB's published format
 notes. Nothing here compresses or enciphers anything."""
+import hashlib
 import struct
 import zlib
 
@@ -24,9 +25,24 @@ def _block4(head_type, flags, body, add=b""):
     return struct.pack("<H", zlib.crc32(rest) & 0xFFFF) + rest + add
 
 
+def blake2sp(data):
+    """BLAKE2sp: eight BLAKE2s leaves, each taking every eighth 64-byte block of the data, under a
+    BLAKE2s root over their digests (the tree parameters of the BLAKE2 paper)."""
+    def node(offset, depth, last):
+        return hashlib.blake2s(fanout=8, depth=2, leaf_size=0, node_offset=offset, node_depth=depth,
+                               inner_size=32, last_node=last)
+    leaves = [node(i, 0, i == 7) for i in range(8)]
+    for at in range(0, len(data), 64):
+        leaves[(at // 64) % 8].update(data[at:at + 64])
+    root = node(0, 1, True)
+    for leaf in leaves:
+        root.update(leaf.digest())
+    return root.digest()
+
+
 class Entry:
     def __init__(self, name, data=b"", mode=0o100644, folder=False, link=None, time=(2021, 3, 4, 5, 6, 8),
-                 host=OS_UNIX, encrypted=False):
+                 host=OS_UNIX, encrypted=False, blake2=False):
         self.name = name if isinstance(name, bytes) else name.encode("utf-8")
         self.data = link.encode("utf-8") if link is not None else data
         self.mode = (0o120777 if link is not None else (0o040755 if folder else mode))
@@ -34,6 +50,8 @@ class Entry:
         self.time = time
         self.host = host
         self.encrypted = encrypted
+        # RAR 5: the data's BLAKE2sp hash in an extra record instead of its CRC-32 in the header.
+        self.blake2 = blake2
 
 
 def _file4(e, data, packed_flags=0, crc=None, unpacked=None):
@@ -127,10 +145,10 @@ def rar5(entries, encrypted_headers=False):
         out += _block5(4, 0, _vint(0) + _vint(0) + bytes([15]) + b"\x00" * 16)
     out += _block5(1, 0, _vint(0))
     for e in entries:
-        file_flags = 0x0002 | 0x0004 | (0x0001 if e.folder else 0)
+        file_flags = 0x0002 | (0 if e.blake2 else 0x0004) | (0x0001 if e.folder else 0)
         mtime = calendar.timegm(e.time + (0, 0, 0))
         fields = _vint(file_flags) + _vint(len(e.data)) + _vint(e.mode if e.host == OS_UNIX else 0x20)
-        fields += struct.pack("<II", mtime, zlib.crc32(e.data))
+        fields += struct.pack("<I", mtime) + (b"" if e.blake2 else struct.pack("<I", zlib.crc32(e.data)))
         fields += _vint(0) + _vint(1 if e.host == OS_UNIX else 0) + _vint(len(e.name)) + e.name
         extra = b""
         if e.data and e.mode & 0o170000 == 0o120000:
@@ -144,6 +162,9 @@ def rar5(entries, encrypted_headers=False):
             data = e.data
         if e.encrypted:
             record = _vint(1) + _vint(0) + _vint(0) + bytes([15]) + b"\x00" * 32
+            extra += _vint(len(record)) + record
+        if e.blake2:
+            record = _vint(2) + _vint(0) + blake2sp(e.data)
             extra += _vint(len(record)) + record
         out += _block5(2, 0, fields, extra, data)
     return out + _block5(5, 0, _vint(0))

@@ -8,6 +8,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/items/ReservedNames.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/StringUtil.h"
@@ -33,6 +34,8 @@ bool FileManagerBaseController::createFolder(const std::string& name, const std:
                                              platform::Error* error) {
     // One plain component: "a/b" would make folders the user never named, ".." would leave the folder.
     if (!FileUtil::isSafeComponent(name)) return fail(error, EINVAL, name);
+    // Nor a name the program keeps for itself: the folder would be taken for its own.
+    if (ReservedNames::isReserved(fullFolderPath(), name)) return platform::setError(error, ReservedNames::refusal());
     const std::string path = fullFolderPath() + "/" + name;
     if (platform::FileStatus::exists(path)) return fail(error, EEXIST, path);
     if (::mkdir(path.c_str(), 0755) != 0) return fail(error, errno, path);

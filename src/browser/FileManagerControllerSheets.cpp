@@ -147,7 +147,8 @@ void FileManagerController::confirmDelete(const std::optional<std::string>& mess
 }
 
 void FileManagerController::alertIsUnzip() {
-    if (className() == "ViewArchiveController") return;
+    // Every screen offers it, the archive browsers too: there it is of an archive inside the archive
+    // shown, whose answers act on that inner archive (ViewArchiveController::answerArchiveSheet).
     dismissVisibleSheet();
     auto sheet = newSheet(kArchiveSheetTag);
     for (const char* key : {"Extract", "Extract As...", "View File"}) sheet->addButton(FileBundleLocalizedString(key));

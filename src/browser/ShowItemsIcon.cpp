@@ -113,7 +113,8 @@ void ShowItemsIcon::updateDirectoryTitle() {
     if (!assetImageView_) return;
     if (locked) return assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
     const std::string cached = ThumbnailCache::getThumbFileForPath(filepath_, false, false);
-    if (platform::FileStatus::leadsToFile(cached)) {
+    // Not one drawn from a picture a lock guards since it was made.
+    if (platform::FileStatus::leadsToFile(cached) && ThumbnailCache::isCoverCurrent(filepath_)) {
         if (auto picture = platform::Image::contentsOfOwnFile(cached, platform::Device::screenScale()))
             return assetImageView_->setImage(pictureRef(picture));
     }

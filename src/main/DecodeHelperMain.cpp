@@ -47,14 +47,28 @@ double processorSecondsUsed() {
 }
 
 // The system ends this process (SIGXCPU) once the request has used its processor time: a decode
-// cannot be stopped from inside the library's call, but the process that runs it can.
-void boundProcessorTime() {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_CPU, &limit);
-    limit.rlim_cur = rlim_t(std::ceil(processorSecondsUsed())) + rlim_t(decode::kProcessorSeconds);
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max) limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_CPU, &limit);
-}
+// cannot be stopped from inside the library's call, but the process that runs it can. Each request
+// starts with decode::kProcessorSeconds from what the process had used before it; a decode whose
+// header is accepted is granted the time its size allows, counted from the same start.
+class ProcessorTime {
+public:
+    void startRequest() {
+        start_ = rlim_t(std::ceil(processorSecondsUsed()));
+        limitTo(decode::kProcessorSeconds);
+    }
+    void grant(int seconds) { limitTo(seconds); }
+
+private:
+    void limitTo(int seconds) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_CPU, &limit);
+        limit.rlim_cur = start_ + rlim_t(seconds);
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max) limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_CPU, &limit);
+    }
+
+    rlim_t start_ = 0;
+};
 
 void boundProcess() {
     const rlimit noCore{0, 0};
@@ -65,16 +79,29 @@ void boundProcess() {
     }
 }
 
-decode::Reply answer(const decode::Request& request, int file) {
+// A decoder that holds a large picture may spill it into scratch files (libvips past its disc
+// threshold, ImageMagick past its memory limit), in the system's temporary folder: gigabytes that
+// a helper ended at its bounds, or killed with the program, leaves behind. Nothing is spilled here:
+// every decode stays in this process's memory, which its address-space bound counts, and one too
+// large for ImageMagick's memory (the system's limit, or the decode's bound when that is lower)
+// fails as one too large for the bounds does.
+void keepScratchInMemory() {
+    ::setenv("VIPS_DISC_THRESHOLD", "1024g", 1);
+    ::setenv("MAGICK_DISK_LIMIT", "0", 1);
+    ::setenv("MAGICK_MAP_LIMIT", "0", 1);
+    ::setenv("MAGICK_MEMORY_LIMIT", std::to_string(decode::kMostDecodedBytes).c_str(), 1);
+}
+
+decode::Reply answer(const decode::Request& request, int file, const decode::GrantProcessorTime& grant) {
     switch (request.kind) {
         case decode::Kind::Picture:
         case decode::Kind::Thumbnail:
         case decode::Kind::PictureSize:
-            return decode::decodePicture(request, file);
+            return decode::decodePicture(request, file, grant);
         case decode::Kind::VideoFrame:
         case decode::Kind::VideoDuration:
         case decode::Kind::MediaInfo:
-            return decode::decodeVideo(request, file);
+            return decode::decodeVideo(request, file, grant);
     }
     decode::Reply reply;
     reply.error = "unknown request";
@@ -125,6 +152,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     boundProcess();
+    keepScratchInMemory();
     platform::vipsSetup::setDecodeHelper();
     platform::vipsSetup::ensure();
     decode::prepareVideoDecoding();
@@ -133,14 +161,15 @@ int main(int argc, char** argv) {
     platform::JobOwner watch("program watch");  // not a screen: the decode helper, which has none
     watch.start(watchProgram, "program watch");
     platform::Log::setSink(keepLine);
+    ProcessorTime time;
     for (;;) {
         decode::Request request;
         platform::FileDescriptor file;
         if (!decode::receiveRequest(kSocket, request, file)) return 0;
         if (request.logLevel >= int(platform::LogLevel::Debug) && request.logLevel <= int(platform::LogLevel::Off))
             platform::Log::setLevel(platform::LogLevel(request.logLevel));
-        boundProcessorTime();
-        decode::Reply reply = answer(request, file.get());
+        time.startRequest();
+        decode::Reply reply = answer(request, file.get(), [&time](int seconds) { time.grant(seconds); });
         file.reset();
         reply.log = takeLogged();
         if (!decode::sendReply(kSocket, reply)) return 0;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -204,7 +205,12 @@ int main(int argc, char** argv) {
     const auto home = options.home ? std::filesystem::path(*options.home) : platform::Container::defaultHome();
     // Before anything is made there: a folder holding what is not the program's is not its to tidy.
     if (platform::Error homeError; !platform::Container::mayBecomeHome(home, &homeError)) {
-        std::fprintf(stderr, "photozelto: cannot use %s as the application's folder: %s\n", home.c_str(),
+        // Named as given and, where the name holds "." or "..", as the folder it is: through a link
+        // that may not be the folder the system would find by that name.
+        const bool dotted = std::any_of(home.begin(), home.end(), [](const auto& c) { return c == "." || c == ".."; });
+        const std::string named =
+            dotted ? home.string() + " (" + platform::Container::homeFolder(home).string() + ")" : home.string();
+        std::fprintf(stderr, "photozelto: cannot use %s as the application's folder: %s\n", named.c_str(),
                      homeError.localizedDescription().c_str());
         return 1;
     }

@@ -13,6 +13,7 @@
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/items/ReservedNames.h"
 #include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -814,6 +815,7 @@ bool PhotoZeltoManager::createFolder(const std::string& typed, const std::string
     }
     const std::string path = folder + "/" + name;
     if (FileActions::checkItemName(name)) return platform::setError(error, platform::Error::posix(EINVAL, path));
+    if (ReservedNames::isReserved(folder, name)) return platform::setError(error, ReservedNames::refusal());
     if (platform::FileStatus::exists(path)) return platform::setError(error, platform::Error::posix(EEXIST, path));
     std::error_code ec;
     if (!fs::create_directory(path, ec) || ec) {
@@ -860,6 +862,7 @@ bool PhotoZeltoManager::renameFile(const std::string& typedName, const std::stri
     const std::string newPath = folder + "/" + newName;
     if (newName != oldName) {
         if (FileActions::checkItemName(newName) || FileActions::checkItemName(oldName)) return failWith("NameNotValid");
+        if (ReservedNames::isReserved(folder, newName)) return failWith(ReservedNames::kRefusedKey);
         if (newName.size() > NAME_MAX) return failWith("NameTooLong");
         if (platform::FileStatus::exists(newPath)) return failWith("FileExists");
         if (!platform::FileStatus::exists(oldPath)) return failWith("Failed");

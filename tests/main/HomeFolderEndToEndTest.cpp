@@ -103,6 +103,38 @@ TEST(HomeFolderEndToEnd, APersonsOwnFolderIsRefusedAsTheHomeBeforeAnythingChange
     EXPECT_FALSE(fs::exists(c.outside() / "one" / "Documents"));
 }
 
+// A home named through a link and "..": the system finds another folder by that name (the link's
+// target's parent) than the name spells. The folder checked is the folder the program would take,
+// the one the name spells, and as a person's folder it is refused, named, with nothing touched
+// there or where the link leads.
+TEST(HomeFolderEndToEnd, AHomeNamedThroughALinkAndDotDotIsCheckedAsTheFolderItSpells) {
+    TestContainer c;
+    const fs::path p = c.outside() / "P";
+    fixtures::writeText(p / "notes.txt", "my notes");
+    fixtures::writeText(p / "tmp" / "precious.txt", "precious");
+    fs::create_directories(c.outside() / "Z" / "Documents");
+    fs::create_directory_symlink("../Z/Documents", p / "link");
+    const auto before = homeFolderTree(c.outside());
+    const std::string home = (p / "link" / "..").string();
+    for (const bool console : {true, false}) {
+        SCOPED_TRACE(console ? "the program" : "without the console");
+        AppRunOptions options;
+        if (console) options.script = "wait idle\nquit\n";
+        options.photoAccessAnswered = false;
+        AppRun r = runAppWith(console ? std::vector<std::string>{"--home", home}
+                                      : std::vector<std::string>{"--home", home, "--no-console"},
+                              options);
+        ASSERT_FALSE(r.timedOut) << r.output << r.errors;
+        EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+        EXPECT_NE(r.errors.find("photozelto: cannot use " + home + " (" + p.string() +
+                                ") as the application's folder: it holds link, notes.txt, which are not the "
+                                "application's"),
+                  std::string::npos)
+            << r.errors;
+        EXPECT_EQ(homeFolderTree(c.outside()), before) << "nothing made, moved or deleted";
+    }
+}
+
 // A home that is not there yet, an empty folder and one prepared with the program's own entries
 // only (a picture put into Documents, as the README's sessions do) are taken as ever.
 TEST(HomeFolderEndToEnd, AMissingEmptyOrPreparedHomeIsTaken) {

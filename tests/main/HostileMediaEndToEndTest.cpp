@@ -8,8 +8,10 @@
 // whatever is decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,6 +33,9 @@ namespace {
 // Far above what the program takes to show these screens, far below what decoding the files
 // takes (2 to 5 GB each).
 constexpr uint64_t kHostileResidentBound = uint64_t(1) << 30;
+
+// What the log says of a decode given up past its processor time.
+constexpr const char* kPastItsProcessorTime = "it took more processor time than a decode of its size may take";
 
 AppRun runHostileWithinBound(const TestContainer& c, const std::string& script, double seconds = 60) {
     AppRunOptions options;
@@ -191,20 +196,103 @@ TEST(HostileMediaEndToEnd, UploadsOfAHugeFrameAreThumbnailedWithinBoundedMemory)
               (std::vector<std::string>{"clip1.mp4", "clip2.mp4", "clip3.mp4"}));
 }
 
-// A progressive JPEG whose decode takes minutes: the grid's decode of it is given up once it has
-// used its processor time, the tile keeps the placeholder, the other tile is drawn, and the
-// program quits when asked.
+// A progressive JPEG of 4096 x 4096 whose decode takes minutes: the grid's decode of it is given up
+// once it has used the processor time a picture of its size may take, the tile keeps the
+// placeholder, the other tile is drawn, and the program quits when asked.
 TEST(HostileMediaEndToEnd, ADecodeOfMinutesIsGivenUpAndTheGridGoesOn) {
     TestContainer c;
     const fs::path album = c.home() / "Documents" / ".Holiday";
     fs::create_directories(album);
     ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.png").string(), 64, 48));
-    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg((album / "slow.jpg").string(), 8192, 8192));
-    const AppRun r = runHostileWithinBound(c, "tap Holiday\nwait idle\nquit\n");
+    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg((album / "slow.jpg").string(), 4096, 4096, 8));
+    // Processor time is what bounds the decode: on a busy machine it takes longer to use it up.
+    const AppRun r = runHostileWithinBound(c, "tap Holiday\nwait idle 300\nquit\n", 360);
     expectAnsweredWithinHostileBound(r);
-    EXPECT_NE(r.errors.find("slow.jpg: given up: it took more than 10 s of processor time"), std::string::npos)
+    EXPECT_NE(r.errors.find("slow.jpg: given up: " + std::string(kPastItsProcessorTime)), std::string::npos)
         << r.errors;
-    EXPECT_NE(transcriptAfter(r.output, "wait idle").find("Tile \"a.png\" image"), std::string::npos) << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "wait idle 300").find("Tile \"a.png\" image"), std::string::npos) << r.output;
+}
+
+// Pictures that their decoder (ImageMagick, for BMP and icons) would hold at gigabytes: none is
+// spilled into a scratch file, in the system's temporary folder or anywhere, nor left there when
+// its decode ends, while a small one of the same types shows.
+TEST(HostileMediaEndToEnd, ALargePictureLeavesNoScratchFileAnywhere) {
+    TestContainer c;
+    const fs::path album = c.home() / "Documents" / ".Holiday";
+    fs::create_directories(album);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "good.bmp").string(), 64, 48));
+    // 10000 x 10000 in 800 KB, and an icon holding a 15000 x 8000 picture of 16-bit samples: past
+    // the bound as their decoder holds them. 6000 x 6000: within it, past what ImageMagick keeps in
+    // memory.
+    ASSERT_TRUE(hostile::writeRunLengthBmp((album / "huge.bmp").string(), 10000, 10000));
+    ASSERT_TRUE(hostile::writeRunLengthBmp((album / "large.bmp").string(), 6000, 6000));
+    ASSERT_TRUE(hostile::writeIconOfPng((album / "huge.ico").string(), hostile::zeroPng(15000, 8000, 16, 6, false)));
+    const fs::path systemTemporary = c.outside() / "tmp";
+    fs::create_directories(systemTemporary);
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    ::setenv("TMPDIR", systemTemporary.c_str(), 1);
+    const AppRun r = runHostileWithinBound(c, "wait idle\ntap Holiday\nwait idle\nquit\n", 120);
+    if (before) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    expectAnsweredWithinHostileBound(r);
+    EXPECT_NE(transcriptAfter(r.output, "wait idle", r.output.find("> tap Holiday")).find("Tile \"good.bmp\" image"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(fixtures::namesIn(systemTemporary), std::vector<std::string>{});
+    for (const auto& e : fs::recursive_directory_iterator(c.home()))
+        EXPECT_EQ(e.path().filename().string().rfind("magick-", 0), std::string::npos) << e.path();
+}
+
+namespace {
+
+// Kills, as something outside the program would, the decode helpers of the program running on
+// `home` (the helpers of other tests' programs are left alone); answers how many.
+int killDecodeHelpersOf(const fs::path& home) {
+    int killed = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = fixtures::readText(e.path() / "stat");
+        const size_t name = stat.find(" (photozelto-deco) ");
+        if (name == std::string::npos) continue;
+        const std::string parent = stat.substr(name + 21, stat.find(' ', name + 21) - (name + 21));
+        std::string command = fixtures::readText(fs::path("/proc") / parent / "cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        if (command.find(" " + home.string() + " ") == std::string::npos) continue;
+        if (::kill(std::stoi(pid), SIGKILL) == 0) ++killed;
+    }
+    return killed;
+}
+
+}  // namespace
+
+// A decode ended from outside the program (its helper killed) says nothing of the picture: the
+// album's cover and the picture's thumbnail show the placeholder, but it is not kept as theirs,
+// and the next showing reads the picture again.
+TEST(HostileMediaEndToEnd, APictureWhoseDecodeIsKilledFromOutsideIsNotKeptAsAPlaceholder) {
+    TestContainer c;
+    const fs::path album = c.home() / "Documents" / ".Holiday";
+    fs::create_directories(album);
+    const std::string slow = (album / "slow.jpg").string();
+    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 4096, 4096, 8));
+    AppRunOptions options;
+    options.script = "wait idle\nquit\n";
+    options.timeoutSeconds = testSeconds(60);
+    options.signalWhenLogged = "decoding " + slow + " in helper";
+    int killed = 0;
+    options.whileRunning = [&](const std::string&, const std::string&) { killed = killDecodeHelpersOf(c.home()); };
+    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
+    const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    EXPECT_FALSE(r.timedOut) << tail;
+    EXPECT_EQ(r.exitCode, 0) << tail;
+    ASSERT_GT(killed, 0) << tail;
+    EXPECT_NE(r.errors.find("slow.jpg: given up: it was stopped"), std::string::npos) << tail;
+    std::vector<std::string> cached;
+    for (const auto& e : fs::recursive_directory_iterator(c.home() / "Library"))
+        if (e.is_regular_file() && e.path().extension() == ".jpg") cached.push_back(e.path().string());
+    EXPECT_EQ(cached, std::vector<std::string>{}) << "a placeholder kept for a decode that was killed";
 }
 
 // SIGTERM, with the console or without it, ends the program at once while a picture decodes for
@@ -256,7 +344,7 @@ TEST(HostileMediaEndToEnd, SigtermEndsTheProgramAtOnceWhileAPictureDecodes) {
         EXPECT_EQ(r.exitCode, 0) << tail;
         EXPECT_FALSE(r.residentLimitPassed);
         EXPECT_NE(r.errors.find("given up: its job was stopped"), std::string::npos) << tail;
-        EXPECT_EQ(r.errors.find("took more than 10 s of processor time"), std::string::npos)
+        EXPECT_EQ(r.errors.find(kPastItsProcessorTime), std::string::npos)
             << "stopped by the end of the program, not by its bound";
     }
 }
@@ -282,6 +370,6 @@ TEST(HostileMediaEndToEnd, APictureTakenIsDecodedOffTheMainLoop) {
     EXPECT_FALSE(r.residentLimitPassed);
     EXPECT_NE(r.output.find("> screen"), std::string::npos) << r.output;
     EXPECT_EQ(r.errors.find("on the main thread"), std::string::npos) << tail;
-    EXPECT_EQ(r.errors.find("took more than 10 s of processor time"), std::string::npos)
+    EXPECT_EQ(r.errors.find(kPastItsProcessorTime), std::string::npos)
         << "stopped by the end of the program, not by its bound";
 }

@@ -3,7 +3,8 @@
 // kept. Showing the Photos tab again and again, or a burst of uploads into an album while the list
 // shows, searches no album and decodes no cover again; the rows show their covers once they are
 // made. The program's debug log says where each picture was decoded, each album searched and each
-// library row fetched.
+// library row fetched. A cover drawn from a picture a lock guards since is not served, whenever it
+// was made.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "AppRunner.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "HttpTestClient.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace fs = std::filesystem;
 
@@ -128,4 +131,32 @@ TEST(AlbumCoversEndToEnd, ABurstOfUploadsWhileTheListShowsDecodesNoCoverAgain) {
     EXPECT_LE(library.all, kLibraryRows) << "library covers decoded again\n" << r.errors;
     EXPECT_EQ(library.onMain, 0u);
     EXPECT_EQ(placesLogged(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
+}
+
+// An album whose only picture lies in a folder inside it: the page's listing of the root makes the
+// album's cover from that picture. The folder is locked in the application afterwards: the picture
+// is refused, and so is everything drawn from it. At the next launch, fetched straight from its
+// address before any listing, the album's cover is no longer the picture's.
+TEST(AlbumCoversEndToEnd, ACoverMadeBeforeALockIsNotServedAfterIt) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs / ".Par" / "Sub");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Par" / "Sub" / "p.jpg").string(), 64, 48));
+    const std::string cover = "/System/LocalThumbnail/.Par_thumb/.Par_75_75.jpg?type=supportfile&guid=g";
+    const std::string picture = "/.Par/Sub/p.jpg?type=file&guid=g";
+    const auto before = repliesServedToAStranger(c.home().string(), {"/?type=list&guid=g", cover, picture});
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_NE(before[0].body.find(".Par_75_75.jpg"), std::string::npos) << before[0].body;
+    ASSERT_EQ(before[1].status, 200);
+    ASSERT_EQ(before[2].status, 200);
+
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Par" / "Sub").string(), "sub"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+    const auto after = repliesServedToAStranger(c.home().string(), {cover, picture, cover});
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1].status, 403);
+    for (size_t i : {0u, 2u}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(after[i].status != 200 || after[i].body != before[1].body) << "the locked picture's cover";
+    }
 }

@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "AppRunner.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "MediaFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace fs = std::filesystem;
 
@@ -298,4 +302,38 @@ TEST(AlbumListEndToEnd, ALockedAlbumWhoseNameIsNotUtf8StaysLockedAtTheNextLaunch
     EXPECT_NE(transcriptAfter(second.output, "alert OK \u2022").find("\"" + shown + "(1)\""), std::string::npos)
         << "the password opens it\n"
         << second.output;
+}
+
+// A folder of the root that stays a list (it holds texts) renamed in the album form to a name the
+// program keeps for itself: the local documents' entry, whose lock is stored under that name, or
+// Open-in's "Inbox", whose files the program takes out and drops. Refused, saying why, whether the
+// form's password is left empty or typed: the folder keeps its name and its files, the local
+// documents their lock.
+TEST(AlbumListEndToEnd, AFolderIsNeverRenamedToANameTheProgramKeepsForItself) {
+    const struct {
+        const char* name;
+        const char* password;
+    } cases[] = {{"PhotoZelto_Local_Document", ""}, {"PhotoZelto_Local_Document", "mine"}, {"Inbox", ""}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " with the password \"" + k.password + "\"");
+        TestContainer c;
+        const fs::path docs = platform::Container::documents();
+        fixtures::writeText(docs / "Notes" / "n.txt", "mine");
+        ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(), "docs"));
+        ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+        std::string script = std::string("detail Notes\ntype Name ") + k.name + "\n";
+        if (*k.password) script += std::string("type Password ") + k.password + "\ntype Confirm " + k.password + "\n";
+        script += "tap Done\nscreen\nalert OK\ntap Cancel\n";
+        AppRun r = runApp({"--home", c.home().string()}, script);
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+        const std::string refused = transcriptAfter(r.output, "screen");
+        EXPECT_NE(refused.find("The application keeps this name for its own use in Documents."), std::string::npos)
+            << refused;
+        EXPECT_EQ(fixtures::namesIn(docs), std::vector<std::string>{"Notes"});
+        EXPECT_EQ(fixtures::namesIn(docs / "Notes"), std::vector<std::string>{"n.txt"});
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.open(defaults.filePath());
+        EXPECT_EQ(FileManagerUtil::getFilePassword((docs / "PhotoZelto_Local_Document").string()).value_or(""), "docs");
+    }
 }

@@ -4,7 +4,7 @@
 // archive among the local documents a zip locked with the archive's: the sharing page then
 // refuses either without the password, and the program asks it before it opens the zip. A zip of
 // items whose locks have different passwords could carry neither: it is not made, and the alert
-// says why.
+// says why. A zip of the album list's Documents entry holds its archives, and so their locks.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -128,4 +128,46 @@ TEST(ZipOfLockedItemsEndToEnd, AZipAmongTheLockedLocalDocumentsIsGuardedByTheirL
     EXPECT_NE(opened.find("[View File]"), std::string::npos) << opened;
     EXPECT_EQ(statusesServedToAStranger(container.home().string(), {"/a%202.zip?type=downloadtemp"}),
               std::vector<int>{403});
+}
+
+TEST(ZipOfLockedItemsEndToEnd, AZipOfTheDocumentsEntryCarriesTheLocksOfTheArchivesItHolds) {
+    const struct {
+        const char* what;
+        const char* otherPassword;  // the second archive's own lock; none when null
+        bool made;
+    } cases[] = {
+        {"one archive locked of its own", nullptr, true},
+        {"two archives locked with different passwords", "other", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestContainer container;
+        const fs::path docs = platform::Container::documents();
+        ASSERT_TRUE(fixtures::writeStoredZip((docs / "Trip.zip").string(), {{"Trip/S.jpg", "the locked picture"}}));
+        ASSERT_TRUE(fixtures::writeStoredZip((docs / "other.zip").string(), {{"o.txt", "open"}}));
+        ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "Trip.zip").string(), "trip"));
+        if (c.otherPassword) {
+            ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "other.zip").string(), c.otherPassword));
+        }
+        ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+        const std::string told = c.made ? "Compressed successfully." : "could not be made";
+        AppRun r = runApp({"--home", container.home().string()},
+                          "tap Edit\ntap Documents\ntap Compression.png\nwait for \"" + told + "\"\n");
+        ASSERT_FALSE(r.timedOut) << r.output;
+        ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+        if (!c.made) {
+            const std::string shown = transcriptAfter(r.output, "wait for \"" + told + "\"");
+            EXPECT_NE(shown.find("what it is made of is locked with different passwords"), std::string::npos) << shown;
+            EXPECT_EQ(fixtures::namesIn(docs), (std::vector<std::string>{"Trip.zip", "other.zip"}));
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(docs / "Documents.zip")) << r.output;
+        auto entries = fixtures::entriesReadByUnzip((docs / "Documents.zip").string());
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::string>{"Trip.zip", "other.zip"}));
+        EXPECT_EQ(lockedZipPasswordOf(docs / "Documents.zip"), "trip");
+        EXPECT_EQ(statusesServedToAStranger(container.home().string(), {"/Documents.zip?type=downloadtemp"}),
+                  std::vector<int>{403});
+    }
 }

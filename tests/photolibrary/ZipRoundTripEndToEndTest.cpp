@@ -67,15 +67,16 @@ std::string pageZip(HttpTestClient& client, const std::string& folder, const std
 }
 
 // A zip of `names` of `folder` made and fetched from the page of the program run on the container at
-// `home` (the album ".Album" holding three items once the peer is done: its last request makes a
-// folder there), written to `into`; the page's last answer about the zip. The program must end
-// well.
+// `home` (the album ".Album" holding `albumItems` items once the peer is done: its last request
+// makes a folder there), written to `into`; the page's last answer about the zip. The program must
+// end well.
 std::string zipFetchedFromThePage(const fs::path& home, const std::string& folder,
-                                  const std::vector<std::string>& names, const std::string& guid,
-                                  const fs::path& into) {
+                                  const std::vector<std::string>& names, const std::string& guid, const fs::path& into,
+                                  int albumItems = 3) {
     std::string made;
     AppRunOptions options;
-    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Album (3)\" 120\n";
+    options.script = "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Album (" +
+                     std::to_string(albumItems) + ")\" 120\n";
     options.signalWhen = "\"http://127.0.0.1:";
     options.whileRunning = [&](const std::string& output, const std::string&) {
         const uint16_t port = shownSharingPort(output);
@@ -448,4 +449,69 @@ TEST(ZipRoundTripEndToEnd, AZipOfANameThatIsNotUtf8IsReadWholeByOtherReaders) {
         for (const auto& [reader, command] : readers)
             EXPECT_EQ(zipBytesReadBy(command, zip), std::optional<uint64_t>(bytes)) << reader << " reading " << zip;
     }
+}
+
+namespace {
+
+// More files than the classic end record of a zip counts (65,535), of one byte each.
+constexpr int kPastClassicCount = 65600;
+
+// The album ".Album" of kPastClassicCount files.
+void writeAlbumPastClassicCount() {
+    const fs::path album = platform::Container::documents() / ".Album";
+    fs::create_directories(album);
+    for (int i = 0; i < kPastClassicCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%05d.txt", i);
+        fixtures::writeText(album / name, "x");
+    }
+}
+
+// The readers a user has read every file of `zip` (of writeAlbumPastClassicCount), and the zip64
+// end record tells how many entries there are: the files and their album's folder.
+void expectReadWholeByOtherReaders(const fs::path& zip) {
+    const struct {
+        const char* reader;
+        const char* command;
+    } readers[] = {
+        {"python3's zipfile",
+         "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+         "[sys.stdout.buffer.write(z.read(i)) for i in z.infolist()]\" \"$1\""},
+        {"bsdtar", "bsdtar -xOf \"$1\""},
+        {"unzip", "unzip -p \"$1\""},
+        {"7z", "7z e -so \"$1\""},
+    };
+    ASSERT_TRUE(fs::exists(zip)) << zip;
+    for (const auto& [reader, command] : readers)
+        EXPECT_EQ(zipBytesReadBy(command, zip), std::optional<uint64_t>(kPastClassicCount))
+            << reader << " reading " << zip;
+    EXPECT_EQ(entriesReadByUnzip(zip).size(), size_t(kPastClassicCount + 1)) << zip;
+}
+
+}  // namespace
+
+// An album of more items than the classic end record of a zip counts, zipped from the album list:
+// the zip carries the zip64 end records that say how many entries it holds, and the readers a user
+// has read every file of it.
+TEST(ZipRoundTripEndToEnd, AnAlbumListZipOfMoreEntriesThanTheClassicEndRecordCountsIsReadWhole) {
+    TestContainer c;
+    writeAlbumPastClassicCount();
+    AppRun listed = runApp({"--home", c.home().string()},
+                           "tap Edit\ntap Album\ntap Compression.png\nwait for \"Compressed successfully.\" " +
+                               std::to_string(int(testSeconds(100))) + "\n",
+                           testSeconds(110));
+    ASSERT_FALSE(listed.timedOut) << listed.output.substr(0, 4000);
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors.substr(0, 4000);
+    expectReadWholeByOtherReaders(platform::Container::documents() / "Album.zip");
+}
+
+// The same album downloaded as a zip from the page.
+TEST(ZipRoundTripEndToEnd, APageZipOfMoreEntriesThanTheClassicEndRecordCountsIsReadWhole) {
+    TestContainer c;
+    writeAlbumPastClassicCount();
+    const fs::path fromPage = c.outside() / "page.zip";
+    // The album list counts the pictures and folders of an album: the folder the peer makes at its end.
+    const std::string made = zipFetchedFromThePage(c.home(), "", {".Album"}, "5eed-0005", fromPage, 1);
+    EXPECT_EQ(sharetest::field(made, "error"), "") << made;
+    expectReadWholeByOtherReaders(fromPage);
 }

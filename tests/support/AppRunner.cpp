@@ -307,19 +307,25 @@ uint16_t shownSharingPort(const std::string& output) {
 }
 
 std::vector<int> statusesServedToAStranger(const std::string& home, const std::vector<std::string>& targets) {
+    std::vector<int> statuses;
+    for (const auto& reply : repliesServedToAStranger(home, targets)) statuses.push_back(reply.status);
+    return statuses;
+}
+
+std::vector<HttpReply> repliesServedToAStranger(const std::string& home, const std::vector<std::string>& targets) {
     AppRunOptions options;
     const std::string listening = "listening on 127.0.0.1:";
     options.signalWhenLogged = listening;
     options.signal = SIGTERM;
-    std::vector<int> statuses;
+    std::vector<HttpReply> replies;
     options.whileRunning = [&](const std::string&, const std::string& log) {
         const size_t at = log.find(listening) + listening.size();
         HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(at))));
-        for (const auto& target : targets) statuses.push_back(client.get(target).status);
+        for (const auto& target : targets) replies.push_back(client.get(target));
     };
     const AppRun served = runAppWith({"--home", home, "--no-console", "--log", "info"}, options);
     EXPECT_FALSE(served.timedOut) << served.errors;
-    return statuses;
+    return replies;
 }
 
 LoggedPlaces placesLogged(const std::string& log, const std::string& head) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "HttpTestClient.h"
+
 struct AppRun {
     int exitCode = -1;      // the exit status; 128 + N when killed by signal N
     std::string output;     // standard output: the banner and the console's transcript
@@ -73,6 +75,8 @@ std::string transcriptAfter(const std::string& output, const std::string& comman
 // served by the program run without its console on the container at `home` (ended with SIGTERM
 // once they are answered).
 std::vector<int> statusesServedToAStranger(const std::string& home, const std::vector<std::string>& targets);
+// The same, the whole answers: GET requests for `targets`, in order, on one connection.
+std::vector<HttpReply> repliesServedToAStranger(const std::string& home, const std::vector<std::string>& targets);
 
 // The lines of a debug log that begin with `head` ("Class:operation"), and of those the ones that
 // say they ran on the main thread (platform::threadPlaceText).

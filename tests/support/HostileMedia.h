@@ -91,8 +91,10 @@ private:
 // longest list of scans the format allows: each of the 63 AC coefficients of each component in a
 // band of its own, first at a point transform of 13 and then refined bit by bit down to 0 (2,647
 // scans). A decoder goes through every block of the picture once a scan: at 16384 x 8192 that is
-// billions of steps, while the file, its data all end-of-band runs, stays near a megabyte.
-inline bool writeSlowProgressiveJpeg(const std::string& path, uint32_t w, uint32_t h) {
+// billions of steps, while the file, its data all end-of-band runs, stays near a megabyte. With
+// `rounds` over 1 the list of scans comes again that many times, as the format does not allow but
+// decoders take with a warning: a picture of a few megapixels then takes minutes too.
+inline bool writeSlowProgressiveJpeg(const std::string& path, uint32_t w, uint32_t h, int rounds = 1) {
     using namespace detail;
     auto segment = [](uint8_t marker, const std::string& body) {
         return std::string{char(0xFF), char(marker)} + be16(uint32_t(body.size() + 2)) + body;
@@ -122,23 +124,24 @@ inline bool writeSlowProgressiveJpeg(const std::string& path, uint32_t w, uint32
     }
     // Every AC coefficient alone, each component alone, first at Al 13 then refined to Al 0: each
     // scan's data is end-of-band runs over all the blocks.
-    for (int k = 1; k <= 63; ++k)
-        for (int c = 1; c <= 3; ++c)
-            for (int al = 13; al >= 0; --al) {
-                const int ah = al == 13 ? 0 : al + 1;
-                out += segment(0xDA, std::string{1, char(c), char(0x00), char(k), char(k), char((ah << 4) | al)});
-                JpegBits bits;
-                for (uint64_t left = blocks; left > 0;) {
-                    const uint64_t run = std::min<uint64_t>(left, 32767);
-                    int n = 0;
-                    while ((uint64_t(2) << n) <= run) ++n;
-                    const uint32_t code = n == 14 ? 0 : uint32_t(n + 1);  // its place in the table
-                    bits.put(code, 4);
-                    if (n > 0) bits.put(uint32_t(run - (uint64_t(1) << n)), n);
-                    left -= run;
+    for (int round = 0; round < rounds; ++round)
+        for (int k = 1; k <= 63; ++k)
+            for (int c = 1; c <= 3; ++c)
+                for (int al = 13; al >= 0; --al) {
+                    const int ah = al == 13 ? 0 : al + 1;
+                    out += segment(0xDA, std::string{1, char(c), char(0x00), char(k), char(k), char((ah << 4) | al)});
+                    JpegBits bits;
+                    for (uint64_t left = blocks; left > 0;) {
+                        const uint64_t run = std::min<uint64_t>(left, 32767);
+                        int n = 0;
+                        while ((uint64_t(2) << n) <= run) ++n;
+                        const uint32_t code = n == 14 ? 0 : uint32_t(n + 1);  // its place in the table
+                        bits.put(code, 4);
+                        if (n > 0) bits.put(uint32_t(run - (uint64_t(1) << n)), n);
+                        left -= run;
+                    }
+                    out += bits.finish();
                 }
-                out += bits.finish();
-            }
     out += std::string{char(0xFF), char(0xD9)};
     return writeAll(path, out);
 }
@@ -146,8 +149,7 @@ inline bool writeSlowProgressiveJpeg(const std::string& path, uint32_t w, uint32
 // A PNG of w x h zero pixels of `bitDepth` bits in each sample of colour type `colourType` (2 RGB,
 // 6 RGBA), interlaced or not, its data one deflated stream: a few hundred kilobytes for a picture
 // that decodes to a gigabyte.
-inline bool writeZeroPng(const std::string& path, uint32_t w, uint32_t h, int bitDepth, int colourType,
-                         bool interlaced) {
+inline std::string zeroPng(uint32_t w, uint32_t h, int bitDepth, int colourType, bool interlaced) {
     using namespace detail;
     auto crc = [](const std::string& data) {
         return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
@@ -173,8 +175,42 @@ inline bool writeZeroPng(const std::string& path, uint32_t w, uint32_t h, int bi
     }
     const std::string header =
         be32(w) + be32(h) + std::string{char(bitDepth), char(colourType), 0, 0, char(interlaced ? 1 : 0)};
-    return writeAll(
-        path, "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", deflatedZeros(raw)) + chunk("IEND", ""));
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", deflatedZeros(raw)) + chunk("IEND", "");
+}
+
+inline bool writeZeroPng(const std::string& path, uint32_t w, uint32_t h, int bitDepth, int colourType,
+                         bool interlaced) {
+    return detail::writeAll(path, zeroPng(w, h, bitDepth, colourType, interlaced));
+}
+
+// A BMP of w x h pixels of one colour, run-length encoded (8 bits a pixel, runs of 255): about
+// 80 bytes a row of 10000 pixels, for a picture its decoder holds at eight bytes a pixel.
+inline bool writeRunLengthBmp(const std::string& path, uint32_t w, uint32_t h) {
+    using namespace detail;
+    std::string row;
+    for (uint32_t left = w; left > 0;) {
+        const uint32_t run = std::min<uint32_t>(left, 255);
+        row += std::string{char(run), char(1)};
+        left -= run;
+    }
+    row += std::string{0, 0};  // end of the row
+    std::string data;
+    data.reserve(row.size() * h + 2);
+    for (uint32_t y = 0; y < h; ++y) data += row;
+    data += std::string{0, 1};  // end of the picture
+    const std::string palette = std::string{0, 0, 0, 0} + std::string{char(0xFF), 0, 0, 0};
+    const uint32_t offset = 14 + 40 + uint32_t(palette.size());
+    const std::string info = le32(40) + le32(w) + le32(h) + le16(1) + le16(8) + le32(1) + le32(uint32_t(data.size())) +
+                             le32(2835) + le32(2835) + le32(2) + le32(0);
+    return writeAll(path, "BM" + le32(offset + uint32_t(data.size())) + le32(0) + le32(offset) + info + palette + data);
+}
+
+// An icon file holding one picture, `png` (its entry says 256 x 256, as an icon's entry does for
+// anything that large).
+inline bool writeIconOfPng(const std::string& path, const std::string& png) {
+    using namespace detail;
+    const std::string entry = std::string{0, 0, 0, 0} + le16(1) + le16(32) + le32(uint32_t(png.size())) + le32(6 + 16);
+    return writeAll(path, std::string{0, 0} + le16(1) + le16(1) + entry + png);
 }
 
 // A TIFF of w x h zero pixels with `samples` (3 or more) 8-bit samples each, deflated one row a

@@ -12,6 +12,9 @@ void ImageSlideUtil::saveSlideInterval(int64_t seconds) {
 bool ImageSlideUtil::isRepeatShow() { return SettingsStore::boolean(kSlideRepeatKey, false); }
 
 void ImageSlideUtil::saveRepeateShow(bool repeat) { SettingsStore::set(kSlideRepeatKey, platform::Value(repeat)); }
+bool ImageSlideUtil::saveRepeateShow(bool repeat, platform::Error* error) {
+    return SettingsStore::save({{kSlideRepeatKey, platform::Value(repeat)}}, error);
+}
 
 int64_t ImageSlideUtil::getSlideTypeInt() { return SettingsStore::integer(kSlideTypeKey, 0); }
 void ImageSlideUtil::saveSlideType(int64_t type) { SettingsStore::set(kSlideTypeKey, platform::Value(type)); }

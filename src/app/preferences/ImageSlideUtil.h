@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/foundation/Error.h"
+
 class ImageSlideUtil {
 public:
     ImageSlideUtil() = delete;
@@ -28,6 +30,9 @@ public:
     // Whether the show starts again after the last entry; off while unset.
     static bool isRepeatShow();
     static void saveRepeateShow(bool repeat);
+    // The same for the switch of the preferences: false, with why, when it could not be saved (the
+    // setting then stays as it was).
+    [[nodiscard]] static bool saveRepeateShow(bool repeat, platform::Error* error);
 
     // The transition kind 0-7 (0 while unset) and its localized name; any other value reads as
     // "Erase".

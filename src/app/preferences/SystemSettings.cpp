@@ -67,4 +67,8 @@ void SystemSettings::loadHelpTopics(const ui::IndexPath&) { push(HelpCategoryCon
 void SystemSettings::loadSlideShowController(const ui::IndexPath&) { push(PickSlideShowEachTime::instance()); }
 void SystemSettings::loadSlideTypeController(const ui::IndexPath&) { push(SlideTypeSetting::instance()); }
 void SystemSettings::changeExportPictureFormat(const ui::IndexPath&) { push(PickExportPictureFormat::instance()); }
-void SystemSettings::saveSlideShowRepeat(ui::Switch& sender) { ImageSlideUtil::saveRepeateShow(sender.isOn()); }
+void SystemSettings::saveSlideShowRepeat(ui::Switch& sender) {
+    platform::Error error;
+    if (!ImageSlideUtil::saveRepeateShow(sender.isOn(), &error))
+        settingNotSaved(sender, ImageSlideUtil::isRepeatShow(), error);
+}

@@ -7,6 +7,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/EditorBakSettings.h"
 #include "Common/Utils/settings/ImageSettings.h"
+#include "Common/Utils/settings/SettingsStore.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/preferences/AboutUsController.h"
 #include "app/preferences/PickFileOrderType.h"
@@ -214,10 +215,19 @@ void SystemSettingsController::loadCredits(const ui::IndexPath& ip) {
 }
 
 void SystemSettingsController::lockOrientiation(ui::Switch& sender) {
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.setObject(platform::Value(sender.isOn()), CommonUtil::kLockOrientationKey);
-    defaults.setObject(platform::Value(int64_t(interfaceOrientation())), CommonUtil::kLockOrientationInterfaceKey);
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::Error error;
+    if (!SettingsStore::save(
+            {{CommonUtil::kLockOrientationKey, platform::Value(sender.isOn())},
+             {CommonUtil::kLockOrientationInterfaceKey, platform::Value(int64_t(interfaceOrientation()))}},
+            &error))
+        settingNotSaved(sender, CommonUtil::isLockOrientation(), error);
+}
+
+void SystemSettingsController::settingNotSaved(ui::Switch& sender, bool kept, const platform::Error& error) {
+    PZ_LOG_ERROR(kLogClass, __func__, "{}", error.localizedDescription());
+    // The switch shows what the setting is, and the user learns that the change did not hold.
+    sender.setOn(kept);
+    MessageUtil::alertMsg(FileBundleLocalizedString("SettingNotSaved") + " " + error.localizedDescription());
 }
 
 void SystemSettingsController::clearCacheAndTempFiles(const ui::IndexPath&) {

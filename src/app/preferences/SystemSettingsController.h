@@ -13,6 +13,7 @@
 #include "app/preferences/SettingsRowRecord.h"
 #include "app/screens/AppTableViewController.h"
 #include "app/screens/ScreenJobs.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Thread.h"
 #include "platform/ui/views/Switch.h"
 
@@ -78,6 +79,9 @@ public:
     void loadCredits(const platform::ui::IndexPath&);
     // Stores the switch's state and the current interface orientation beside it.
     void lockOrientiation(platform::ui::Switch& sender);
+    // A switch's change that could not be saved: the switch is set back to `kept`, what is stored,
+    // and an alert says why.
+    void settingNotSaved(platform::ui::Switch& sender, bool kept, const platform::Error& error);
     // Stores the switch's state as the editor's automatic-backup setting.
     void editorAutoBak(platform::ui::Switch& sender);
     // Empties the temporary folder, the System folder of Application Support and Caches on a thread

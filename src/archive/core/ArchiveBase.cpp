@@ -1,5 +1,6 @@
 #include "archive/core/ArchiveBase.h"
 
+#include <blake2.h>
 #include <zlib.h>
 
 #include <array>
@@ -246,19 +247,26 @@ void ArchiveBase::addProgress(uint64_t bytes) {
 
 bool ArchiveBase::writeEntryData(const std::function<ssize_t(void*, size_t)>& read, ArchiveEntryWriter::File& file,
                                  uint64_t declaredSize, bool sizeKnown, const std::string& name,
-                                 std::optional<uint32_t> crc) {
+                                 std::optional<uint32_t> crc, const std::optional<std::array<uint8_t, 32>>& blake2sp) {
     constexpr size_t kBlock = 65536;
     std::vector<char> buffer(kBlock);
     uLong sum = crc32(0L, Z_NULL, 0);
+    blake2sp_state hash;
+    if (blake2sp) blake2sp_init(&hash, blake2sp->size());
     for (;;) {
         ssize_t n = read(buffer.data(), buffer.size());
         if (n < 0) {
             file.discard();
+            if (isCancelled()) {
+                errorCancelOpertion();
+                return false;
+            }
             errorArchive();
             return true;
         }
         if (n == 0) break;
         if (crc) sum = crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+        if (blake2sp) blake2sp_update(&hash, reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(n));
         if (!file.write(buffer.data(), static_cast<size_t>(n))) break;
         addProgress(static_cast<uint64_t>(n));
         if (isCancelled()) {
@@ -273,7 +281,9 @@ bool ArchiveBase::writeEntryData(const std::function<ssize_t(void*, size_t)>& re
         errorFromWriter(failed, name);
         return failed != ArchiveEntryWriter::Status::WriteFailed;
     }
-    if ((sizeKnown && file.written() != declaredSize) || (crc && sum != *crc)) {
+    std::array<uint8_t, 32> digest{};
+    if (blake2sp) blake2sp_final(&hash, digest.data(), digest.size());
+    if ((sizeKnown && file.written() != declaredSize) || (crc && sum != *crc) || (blake2sp && digest != *blake2sp)) {
         // The data ended before the size its entry declares, or is not the data its entry's
         // checksum was made of: a cut or damaged archive.
         file.discard();

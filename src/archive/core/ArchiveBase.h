@@ -8,6 +8,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -154,12 +155,14 @@ protected:
     // Copies blocks from `read` (bytes read, 0 at the end, -1 for data that cannot be decoded) into
     // `file`, each block counted into the progress, the thread's cancelled flag checked between
     // blocks. The file is kept only when it holds all its data: exactly `declaredSize` bytes when
-    // `sizeKnown`, whose CRC-32 is `crc` when one is given. Anything else removes it and sets the
-    // record: damaged or short data code 4, a write failure or an entry larger than it says code 5,
-    // cancel 100. False when the extraction must stop (cancel, a failed write).
+    // `sizeKnown`, whose CRC-32 is `crc` and whose BLAKE2sp hash is `blake2sp` when they are given.
+    // Anything else removes it and sets the record: damaged or short data code 4, a write failure or
+    // an entry larger than it says code 5, cancel 100 (also when `read` failed for the cancel). False
+    // when the extraction must stop (cancel, a failed write).
     [[nodiscard]] bool writeEntryData(const std::function<ssize_t(void*, size_t)>& read, ArchiveEntryWriter::File& file,
                                       uint64_t declaredSize, bool sizeKnown, const std::string& name,
-                                      std::optional<uint32_t> crc = std::nullopt);
+                                      std::optional<uint32_t> crc = std::nullopt,
+                                      const std::optional<std::array<uint8_t, 32>>& blake2sp = std::nullopt);
 
     void setEncryptedFileName(bool value) { isEncryptedFileName_ = value; }
     std::vector<std::string>& mutableExtractedPaths() { return extractedPaths_; }

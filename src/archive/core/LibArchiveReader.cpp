@@ -8,47 +8,119 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/foundation/Thread.h"
+
+struct LibArchiveReader::Source {
+    static constexpr size_t kBlock = 65536;
+    int fd = -1;
+    bool seekable = false;
+    std::vector<char> buffer = std::vector<char>(kBlock);
+};
+
+namespace {
+
+bool jobCancelled() { return platform::Thread::current()->isCancelled(); }
+
+la_ssize_t readSource(struct archive* a, void* data, const void** buffer) {
+    auto* s = static_cast<LibArchiveReader::Source*>(data);
+    if (jobCancelled()) {
+        archive_set_error(a, ECANCELED, "cancelled");
+        return -1;
+    }
+    for (;;) {
+        const ssize_t n = ::read(s->fd, s->buffer.data(), s->buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) archive_set_error(a, errno, "read failed");
+        *buffer = s->buffer.data();
+        return n;
+    }
+}
+
+// Skips by whole blocks with lseek; 0 lets libarchive read its way instead (a cancel then stops
+// that read).
+la_int64_t skipSource(struct archive*, void* data, la_int64_t request) {
+    auto* s = static_cast<LibArchiveReader::Source*>(data);
+    if (!s->seekable || jobCancelled()) return 0;
+    const la_int64_t skip = request / static_cast<la_int64_t>(LibArchiveReader::Source::kBlock) *
+                            static_cast<la_int64_t>(LibArchiveReader::Source::kBlock);
+    if (skip <= 0 || ::lseek(s->fd, skip, SEEK_CUR) < 0) return 0;
+    return skip;
+}
+
+la_int64_t seekSource(struct archive* a, void* data, la_int64_t offset, int whence) {
+    auto* s = static_cast<LibArchiveReader::Source*>(data);
+    const off_t at = ::lseek(s->fd, offset, whence);
+    if (at < 0) {
+        archive_set_error(a, errno, "seek failed");
+        return ARCHIVE_FATAL;
+    }
+    return at;
+}
+
+// The next volume is read from its start.
+int switchSource(struct archive*, void*, void* next) {
+    auto* s = static_cast<LibArchiveReader::Source*>(next);
+    return s && ::lseek(s->fd, 0, SEEK_SET) == 0 ? ARCHIVE_OK : ARCHIVE_FATAL;
+}
+
+int closeSource(struct archive*, void*) { return ARCHIVE_OK; }
+
+}  // namespace
+
+LibArchiveReader::LibArchiveReader() = default;
 LibArchiveReader::~LibArchiveReader() { close(); }
 
 bool LibArchiveReader::open(const std::string& path, Format format, const std::string& passphrase) {
-    close();
-    own_ = platform::FileDescriptor::openFile(path);
-    if (!own_) return false;
-    if (start(own_.get(), format, passphrase)) return true;
-    close();
-    return false;
+    return open(std::vector<std::string>{path}, format, passphrase);
 }
 
 bool LibArchiveReader::open(int fd, Format format, const std::string& passphrase) {
     close();
-    return start(fd, format, passphrase);
+    return start({fd}, format, passphrase);
 }
 
 bool LibArchiveReader::open(const std::vector<std::string>& volumes, Format format, const std::string& passphrase) {
-    if (volumes.size() == 1) return open(volumes.front(), format, passphrase);
     close();
-    // libarchive opens the volumes by their names as it comes to each: a pipe among them would
-    // hold it there.
-    for (const std::string& v : volumes)
-        if (!platform::FileDescriptor::opensAsFile(v)) return false;
-    if (volumes.empty() || !configure(format, passphrase)) return false;
-    Utf8CtypeScope ctype;
-    std::vector<const char*> names;
-    for (const std::string& v : volumes) names.push_back(v.c_str());
-    names.push_back(nullptr);
-    if (archive_read_open_filenames(a_, names.data(), 65536) != ARCHIVE_OK) {
-        close();
-        return false;
+    if (volumes.empty()) return false;
+    // Each volume opened as a file: a pipe among them would hold the walk there.
+    std::vector<int> fds;
+    for (const std::string& v : volumes) {
+        own_.push_back(platform::FileDescriptor::openFile(v));
+        if (!own_.back()) {
+            close();
+            return false;
+        }
+        fds.push_back(own_.back().get());
     }
-    return true;
+    if (start(fds, format, passphrase)) return true;
+    close();
+    return false;
 }
 
-bool LibArchiveReader::start(int fd, Format format, const std::string& passphrase) {
-    if (::lseek(fd, 0, SEEK_SET) != 0 || !configure(format, passphrase)) return false;
+bool LibArchiveReader::start(const std::vector<int>& fds, Format format, const std::string& passphrase) {
+    for (int fd : fds) {
+        auto source = std::make_unique<Source>();
+        source->fd = fd;
+        struct stat st {};
+        source->seekable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);  // raw stat: the descriptor's own kind
+        sources_.push_back(std::move(source));
+    }
+    if (fds.empty() || ::lseek(fds.front(), 0, SEEK_SET) != 0 || !configure(format, passphrase)) return false;
     Utf8CtypeScope ctype;
-    if (archive_read_open_fd(a_, fd, 65536) != ARCHIVE_OK) {
+    bool ok = archive_read_set_read_callback(a_, readSource) == ARCHIVE_OK &&
+              archive_read_set_skip_callback(a_, skipSource) == ARCHIVE_OK &&
+              archive_read_set_close_callback(a_, closeSource) == ARCHIVE_OK &&
+              archive_read_set_switch_callback(a_, switchSource) == ARCHIVE_OK &&
+              archive_read_set_callback_data(a_, sources_.front().get()) == ARCHIVE_OK;
+    if (ok && sources_.front()->seekable) ok = archive_read_set_seek_callback(a_, seekSource) == ARCHIVE_OK;
+    for (size_t i = 1; ok && i < sources_.size(); ++i)
+        ok = archive_read_append_callback_data(a_, sources_[i].get()) == ARCHIVE_OK;
+    if (!ok || archive_read_open1(a_) != ARCHIVE_OK) {
         archive_read_free(a_);
         a_ = nullptr;
+        sources_.clear();
         return false;
     }
     return true;
@@ -129,7 +201,8 @@ void LibArchiveReader::close() {
         archive_read_free(a_);
         a_ = nullptr;
     }
-    own_.reset();
+    sources_.clear();
+    own_.clear();
 }
 
 std::string LibArchiveReader::errorString() const {

@@ -13,6 +13,11 @@
 // reader that writes entries out hands them to the one safe writer (ArchiveEntryWriter), never to
 // the file system itself.
 //
+// The archive is read through callbacks of ours, which ask the calling thread's cancelled flag
+// before every read of the file (64 KiB): a walk that libarchive does inside one call (past
+// millions of small blocks of a rar, say) ends as soon as the job is cancelled, with next() or
+// read() failing.
+//
 // libarchive reads names through the C library's multibyte conversions, which give nothing for
 // non-ASCII names in the C locale; every call here runs with the calling thread's LC_CTYPE set to
 // C.UTF-8 (uselocale, so other threads are untouched) and restored afterwards.
@@ -22,6 +27,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +54,7 @@ public:
         bool encrypted = false;  // its data is enciphered
     };
 
-    LibArchiveReader() = default;
+    LibArchiveReader();
     ~LibArchiveReader();
     LibArchiveReader(const LibArchiveReader&) = delete;
     LibArchiveReader& operator=(const LibArchiveReader&) = delete;
@@ -74,13 +80,19 @@ public:
     void close();
     std::string errorString() const;
 
+    // One file the archive is read from (a volume), and the buffer its reads fill (the callbacks'
+    // data).
+    struct Source;
+
 private:
-    [[nodiscard]] bool start(int fd, Format format, const std::string& passphrase);
+    // Opens the archive over `fds` (its volumes in order) through our callbacks.
+    [[nodiscard]] bool start(const std::vector<int>& fds, Format format, const std::string& passphrase);
     // A new libarchive reader for the format with the passphrase, not yet opened.
     [[nodiscard]] bool configure(Format format, const std::string& passphrase);
 
     struct archive* a_ = nullptr;
-    platform::FileDescriptor own_;  // when opened by path
+    std::vector<platform::FileDescriptor> own_;  // when opened by path
+    std::vector<std::unique_ptr<Source>> sources_;
     bool dataFailed_ = false;
     bool headersEncrypted_ = false;
 };

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
+#include <span>
 
+#include "archive/core/DeclaredSize.h"
 #include "platform/foundation/FileDescriptor.h"
 
 namespace {
@@ -43,6 +46,8 @@ constexpr uint64_t kRar5FileTime = 0x0002;
 constexpr uint64_t kRar5FileCrc = 0x0004;
 constexpr uint64_t kRar5HostWindows = 0;
 constexpr uint64_t kRar5ExtraEncryption = 1;
+constexpr uint64_t kRar5ExtraHash = 2;
+constexpr uint64_t kRar5HashBlake2sp = 0;
 
 uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t* p) {
@@ -50,19 +55,71 @@ uint32_t le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Reads exactly `length` bytes at `offset`; false at the end of the file or on an error.
-bool readAt(int fd, void* buffer, size_t length, uint64_t offset) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, out, length, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        out += n;
-        length -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
+// A volume read through a buffer of its own: the headers that follow each other (and the small
+// data between them) come from one read of the file per kWindow bytes, not from one per header.
+class BufferedVolume {
+public:
+    BufferedVolume(int fd, const std::function<bool()>& cancelled) : fd_(fd), cancelled_(cancelled) {}
+
+    // Exactly `length` bytes at `offset` into `out`; false at the end of the file, on an error, or
+    // when the caller asked to stop.
+    bool readAt(void* out, size_t length, uint64_t offset) {
+        const uint8_t* p = bytesAt(offset, length);
+        if (!p) return false;
+        std::memcpy(out, p, length);
+        return true;
     }
-    return true;
-}
+
+    // The `length` bytes at `offset`, valid until the next call; null as readAt() fails.
+    const uint8_t* bytesAt(uint64_t offset, size_t length) {
+        if (stopped_) return nullptr;
+        if (offset < start_ || length > filled_ || offset - start_ > filled_ - length) {
+            if (!fill(offset, length)) return nullptr;
+        }
+        return window_.data() + (offset - start_);
+    }
+
+    // Asked once per header: every kHeadersPerCheck headers, whether the caller asked to stop.
+    bool goOn() {
+        if (++headers_ % kHeadersPerCheck == 0 && askStop()) return false;
+        return !stopped_;
+    }
+
+    bool stoppedByCaller() const { return stopped_; }
+
+private:
+    static constexpr size_t kWindow = 1 << 20;
+    static constexpr uint64_t kHeadersPerCheck = 4096;
+
+    bool askStop() {
+        if (cancelled_ && cancelled_()) stopped_ = true;
+        return stopped_;
+    }
+
+    bool fill(uint64_t offset, size_t length) {
+        if (askStop()) return false;
+        const size_t want = std::max(kWindow, length);
+        if (window_.size() < want) window_.resize(want);
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(fd_, window_.data() + got, want - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        start_ = offset;
+        filled_ = got;
+        return got >= length;
+    }
+
+    int fd_;
+    const std::function<bool()>& cancelled_;
+    std::vector<uint8_t> window_;
+    uint64_t start_ = 0;
+    size_t filled_ = 0;
+    uint64_t headers_ = 0;
+    bool stopped_ = false;
+};
 
 // Where the archive's signature starts in the first `kMaxLeadingBytes` of the file, and which.
 struct Signature {
@@ -106,17 +163,18 @@ RarHeaders::File* fileFor(RarHeaders& out, bool continues) {
 }
 
 // One volume's RAR 4 blocks from `at`; false when the walk must stop for good.
-bool scanRar4(int fd, uint64_t at, RarHeaders& out, bool* openSplit) {
-    std::vector<uint8_t> header;
+bool scanRar4(BufferedVolume& volume, uint64_t at, RarHeaders& out, bool* openSplit) {
     for (;;) {
-        uint8_t base[7];
-        if (!readAt(fd, base, sizeof base, at)) return false;
+        if (!volume.goOn()) return false;
+        const uint8_t* base = volume.bytesAt(at, 7);
+        if (!base) return false;
         const uint8_t type = base[2];
         const uint16_t flags = static_cast<uint16_t>(le16(base + 3));
         const uint32_t headSize = le16(base + 5);
-        if (headSize < sizeof base) return false;
-        header.resize(headSize);
-        if (!readAt(fd, header.data(), headSize, at)) return false;
+        if (headSize < 7) return false;
+        const uint8_t* headerBytes = volume.bytesAt(at, headSize);
+        if (!headerBytes) return false;
+        const std::span<const uint8_t> header(headerBytes, headSize);
         uint64_t added = 0;
         if (type == kRar4File || type == kRar4Service) {
             // Packed size, unpacked size, host, CRC, time, version, method, name size, attributes,
@@ -162,25 +220,25 @@ bool scanRar4(int fd, uint64_t at, RarHeaders& out, bool* openSplit) {
 }
 
 // One volume's RAR 5 headers from `at`; false when the walk must stop for good.
-bool scanRar5(int fd, uint64_t at, RarHeaders& out, bool* openSplit) {
-    std::vector<uint8_t> header;
+bool scanRar5(BufferedVolume& volume, uint64_t at, RarHeaders& out, bool* openSplit) {
     for (;;) {
+        if (!volume.goOn()) return false;
         // CRC32, then the header's size as a variable-length number, then the header.
-        uint8_t lead[4 + 3];
-        if (!readAt(fd, lead, 4, at)) return false;
         uint64_t size = 0;
         size_t sizeBytes = 0;
         for (;;) {
-            if (sizeBytes == 3 || !readAt(fd, lead + 4 + sizeBytes, 1, at + 4 + sizeBytes)) return false;
-            const uint8_t b = lead[4 + sizeBytes];
-            size |= static_cast<uint64_t>(b & 0x7F) << (7 * sizeBytes);
+            if (sizeBytes == 3) return false;
+            const uint8_t* b = volume.bytesAt(at + 4 + sizeBytes, 1);
+            if (!b) return false;
+            size |= static_cast<uint64_t>(*b & 0x7F) << (7 * sizeBytes);
             ++sizeBytes;
-            if (!(b & 0x80)) break;
+            if (!(*b & 0x80)) break;
         }
         if (size == 0 || size > kMaxRar5Header) return false;
-        header.resize(size);
         const uint64_t headerAt = at + 4 + sizeBytes;
-        if (!readAt(fd, header.data(), size, headerAt)) return false;
+        const uint8_t* headerBytes = volume.bytesAt(headerAt, size);
+        if (!headerBytes) return false;
+        const std::span<const uint8_t> header(headerBytes, size);
         size_t pos = 0;
         auto vint = [&](uint64_t* v) {
             *v = 0;
@@ -223,7 +281,9 @@ bool scanRar5(int fd, uint64_t at, RarHeaders& out, bool* openSplit) {
             file->complete = !*openSplit;
             file->crc = file->complete && (fileFlags & kRar5FileCrc) ? std::optional<uint32_t>(crc) : std::nullopt;
             if (host == kRar5HostWindows) out.windowsNames.insert(name);
-            // Extra records: size, type (1: file encryption), data.
+            // Extra records: size, type (1: file encryption, 2: hash of the data), data. A part
+            // before the last holds no hash of the whole file.
+            file->blake2sp.reset();
             size_t record = extraStart;
             while (record < header.size()) {
                 pos = record;
@@ -234,6 +294,13 @@ bool scanRar5(int fd, uint64_t at, RarHeaders& out, bool* openSplit) {
                 if (recordType == kRar5ExtraEncryption) {
                     file->encrypted = true;
                     out.encryptedNames.insert(name);
+                }
+                uint64_t hashType = 0;
+                if (recordType == kRar5ExtraHash && file->complete && vint(&hashType) &&
+                    hashType == kRar5HashBlake2sp && next - pos >= 32) {
+                    std::array<uint8_t, 32> hash;
+                    std::memcpy(hash.data(), header.data() + pos, hash.size());
+                    file->blake2sp = hash;
                 }
                 record = next;
             }
@@ -247,7 +314,7 @@ bool scanRar5(int fd, uint64_t at, RarHeaders& out, bool* openSplit) {
 
 }  // namespace
 
-RarHeaders RarHeaders::scan(const std::vector<std::string>& volumes) {
+RarHeaders RarHeaders::scan(const std::vector<std::string>& volumes, const std::function<bool()>& cancelled) {
     RarHeaders out;
     bool openSplit = false;  // the last file goes on in the next volume
     for (size_t i = 0; i < volumes.size(); ++i) {
@@ -257,9 +324,18 @@ RarHeaders RarHeaders::scan(const std::vector<std::string>& volumes) {
         const auto signature = findSignature(fd.get());
         if (!signature || (i > 0 && signature->rar5 != out.rar5)) break;
         out.rar5 = signature->rar5;
-        const bool goOn = out.rar5 ? scanRar5(fd.get(), signature->offset + sizeof kRar5Signature, out, &openSplit)
-                                   : scanRar4(fd.get(), signature->offset + sizeof kRar4Signature, out, &openSplit);
+        BufferedVolume volume(fd.get(), cancelled);
+        const bool goOn = out.rar5 ? scanRar5(volume, signature->offset + sizeof kRar5Signature, out, &openSplit)
+                                   : scanRar4(volume, signature->offset + sizeof kRar4Signature, out, &openSplit);
+        if (volume.stoppedByCaller()) out.cancelled = true;
         if (!goOn) break;
     }
     return out;
+}
+
+uint64_t RarHeaders::declaredTotal() const {
+    uint64_t total = 0;
+    for (const File& f : files)
+        if (!f.folder) total = DeclaredSize::add(total, f.size);
+    return total;
 }

@@ -4,13 +4,18 @@
 // plain), whether the headers themselves are, and the system each RAR 5 entry was made on.
 //
 // The headers are read from the files themselves, block by block, skipping the data; nothing is
-// decoded. A file split over volumes is one file here, its CRC the one its last part gives (the
-// parts before it hold the CRC of their own piece). The walk stops at the first header it cannot
-// read: what it found before stays.
+// decoded. They are read through a buffer of their own (a read of the file per megabyte of
+// headers, not per header: an archive may hold millions of small blocks). A file split over
+// volumes is one file here, its CRC (or hash) the one its last part gives (the parts before it hold
+// the CRC of their own piece). The walk stops at the first header it cannot read: what it found
+// before stays. It stops too when the caller's `cancelled` says so, which it asks between reads of
+// the file and every few thousand headers, so that a stop is heeded at once whatever the archive.
 //
 // Thread-safe (a value; scan() reads files only).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,17 +35,25 @@ public:
         // The header of its last part was read: `crc` is then the whole file's.
         bool complete = false;
         // The CRC-32 of the file's data; none when the header holds none (a RAR 5 entry may carry
-        // another hash instead) or its last part was not read.
+        // a BLAKE2sp hash instead) or its last part was not read.
         std::optional<uint32_t> crc;
+        // The BLAKE2sp hash of the file's data (RAR 5), when the header holds one.
+        std::optional<std::array<uint8_t, 32>> blake2sp;
     };
 
     bool rar5 = false;
     bool headersEncrypted = false;
+    // The walk was stopped by `cancelled`: what it found is not all there is.
+    bool cancelled = false;
     // Every file and folder entry, in the archive's order, as libarchive lists them.
     std::vector<File> files;
     std::set<std::string> encryptedNames;  // raw names of the RAR 5 entries whose data is enciphered
     std::set<std::string> windowsNames;    // raw names of the RAR 5 entries made on Windows
 
-    // The headers of the archive in `volumes` (its parts in order).
-    static RarHeaders scan(const std::vector<std::string>& volumes);
+    // The headers of the archive in `volumes` (its parts in order); `cancelled`, when given, is asked
+    // now and then whether to stop.
+    static RarHeaders scan(const std::vector<std::string>& volumes, const std::function<bool()>& cancelled = {});
+    // The sum of the sizes the files (not folders) declare, every entry counted however often its
+    // name comes (DeclaredSize: none wraps around).
+    uint64_t declaredTotal() const;
 };

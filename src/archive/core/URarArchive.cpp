@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <regex>
+#include <unordered_map>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "archive/core/ArchiveError.h"
+#include "archive/core/DeclaredSize.h"
 #include "archive/core/EntrySelection.h"
 #include "archive/core/ZipEntry.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -75,7 +77,8 @@ std::vector<std::string> URarArchive::volumePaths(const std::string& path) {
 // ---- Headers ----
 
 const RarHeaders& URarArchive::headers() {
-    if (!headers_) headers_ = RarHeaders::scan(volumePaths(filePath_));
+    if (!headers_ || headers_->cancelled)
+        headers_ = RarHeaders::scan(volumePaths(filePath_), [] { return isCancelled(); });
     return *headers_;
 }
 
@@ -84,15 +87,14 @@ void URarArchive::applyRar5Encryption(const LibArchiveReader& reader, LibArchive
     if (headers().encryptedNames.count(entry.rawName)) entry.encrypted = true;
 }
 
-bool URarArchive::headerCrc(const RarHeaders& headers, size_t index, const LibArchiveReader::Entry& entry,
-                            std::optional<uint32_t>* crc) {
-    if (index >= headers.files.size()) return false;
+const RarHeaders::File* URarArchive::headerOf(const RarHeaders& headers, size_t index,
+                                              const LibArchiveReader::Entry& entry) {
+    if (index >= headers.files.size()) return nullptr;
     const RarHeaders::File& file = headers.files[index];
     if (file.folder || !file.complete || (entry.sizeKnown && file.size != entry.size) ||
         (headers.rar5 && file.rawName != entry.rawName))
-        return false;
-    *crc = file.crc;
-    return true;
+        return nullptr;
+    return &file;
 }
 
 // ---- Opening and names ----
@@ -153,6 +155,8 @@ void URarArchive::detectorEncoding() {
 // ---- Listing ----
 
 void URarArchive::listFiles() {
+    PZ_LOG_DEBUG(kLogClass, __func__, "{}", filePath_);
+    listedNames_.clear();
     detectorEncoding();
     LibArchiveReader reader;
     if (!openArchive(reader)) return;
@@ -176,6 +180,7 @@ void URarArchive::listFiles() {
         applyRar5Encryption(reader, e);
         if (e.encrypted) containsPassowrd_ = true;
         auto text = readName(reader, e);
+        listedNames_.push_back(text ? ArchiveEntryWriter::cleanName(*text, e.isFolder) : std::nullopt);
         auto name = text ? ArchiveEntryWriter::listedName(*text, e.isFolder) : std::nullopt;
         if (!name) {
             PZ_LOG(kLogClass, "listFiles", "name not listed: {}", text.value_or(reportedName(e.rawName)));
@@ -202,6 +207,10 @@ bool URarArchive::isEncrypted() {
         auto next = reader.next(&e);
         if (next == LibArchiveReader::Next::End) break;
         if (next == LibArchiveReader::Next::Failed) {
+            if (isCancelled()) {
+                errorCancelOpertion();
+                return false;
+            }
             any = reader.headersEncrypted() || headers().headersEncrypted;
             break;
         }
@@ -223,71 +232,150 @@ bool URarArchive::isEncrypted() {
 
 // ---- Extraction ----
 
+// What an extraction takes: every entry, or the chosen ones (a folder with all below it, a file),
+// each named below the destination relative to its chosen entry's own folder. Names are looked up,
+// not compared one chosen entry after the other: a selection of thousands costs one walk.
+struct URarArchive::Choice {
+    bool whole = true;
+    struct Chosen {
+        EntrySelection selection;
+        std::string fileName;  // the entry's name, for the record when it is not found
+        std::optional<platform::Date> date;
+        bool found = false;
+    };
+    std::vector<Chosen> chosen;
+    std::unordered_map<std::string, size_t> byPath;  // listed path ("a/b/" for a folder) -> chosen
+
+    void add(EntrySelection selection, std::string fileName, std::optional<platform::Date> date) {
+        whole = false;
+        if (byPath.count(selection.path)) return;  // chosen twice: extracted once
+        byPath.emplace(selection.path, chosen.size());
+        chosen.push_back({std::move(selection), std::move(fileName), std::move(date), false});
+    }
+
+    // The chosen entry that takes the archive's name `name` (as listed or cleaned); none when none.
+    std::optional<size_t> which(const std::string& name) const {
+        if (auto it = byPath.find(name); it != byPath.end() && !chosen[it->second].selection.folder) return it->second;
+        for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+            if (auto it = byPath.find(name.substr(0, slash + 1));
+                it != byPath.end() && chosen[it->second].selection.folder)
+                return it->second;
+        return std::nullopt;
+    }
+    bool takes(const std::string& name) const { return whole || which(name).has_value(); }
+    // The name the entry `name` (cleaned) gets below the destination; none when it is not taken,
+    // "" when nothing is made for it (the chosen folder's own parent).
+    std::optional<std::string> take(const std::string& name) {
+        if (whole) return name;
+        const auto i = which(name);
+        if (!i) return std::nullopt;
+        chosen[*i].found = true;
+        return chosen[*i].selection.target(name);
+    }
+};
+
 void URarArchive::unArchivePath(const std::string& destination) {
     mutableExtractedPaths().clear();
     clearLeftOut();
-    extract(
-        destination, [](const std::string& name) { return std::optional<std::string>(name); }, true, {}, std::nullopt);
+    Choice all;
+    // The record says how it went.
+    (void)extract(destination, all);
 }
 
 void URarArchive::unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) {
-    if (!entry || entry->isRootEntry()) {
-        unArchivePath(destination);
-        return;
-    }
+    unArchivePaths({entry}, destination);
+}
+
+void URarArchive::unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& entries,
+                                 const std::string& destination) {
+    for (const auto& entry : entries)
+        if (!entry || entry->isRootEntry()) return unArchivePath(destination);
     mutableExtractedPaths().clear();
     clearLeftOut();
-    auto selection = EntrySelection::forEntry(*entry);
-    if (!selection) {
-        refuseEntry(entry->name());
-        return;
+    Choice choice;
+    for (const auto& entry : entries) {
+        auto selection = EntrySelection::forEntry(*entry);
+        if (!selection) {
+            refuseEntry(entry->name());
+            continue;
+        }
+        choice.add(std::move(*selection), entry->name(), entry->date());
     }
-    bool found = false;
-    extract(
-        destination,
-        [&](const std::string& name) -> std::optional<std::string> {
-            if (!selection->contains(name)) return std::nullopt;
-            found = true;
-            return selection->target(name);
-        },
-        false, selection->topFolder(), entry->date());
-    // The chosen entry is no longer in the archive under its name.
-    if (!found && !archiveError()) {
-        EntryScope left(*this, selection->path);
-        errorFailedToCreateFile(entry->name());
+    if (choice.chosen.empty()) return;
+    if (!extract(destination, choice)) return;
+    // A chosen entry that the whole walk did not meet is no longer in the archive under its name.
+    for (const auto& c : choice.chosen) {
+        if (c.found) continue;
+        EntryScope left(*this, c.selection.path);
+        errorFailedToCreateFile(c.fileName);
     }
 }
 
-void URarArchive::extract(const std::string& destination,
-                          const std::function<std::optional<std::string>(const std::string&)>& take, bool whole,
-                          const std::string& topFolder, std::optional<platform::Date> topDate) {
+uint64_t URarArchive::declaredTotal(const Choice& choice) const {
+    if (choice.whole) return headers_->declaredTotal();
+    // The names the listing read, entry by entry, with the sizes the headers declare now; an archive
+    // that no longer holds what was listed counts whole.
+    if (listedNames_.size() != headers_->files.size()) {
+        PZ_LOG(kLogClass, "declaredTotal", "{} entries listed, {} now: the whole archive counts", listedNames_.size(),
+               headers_->files.size());
+        return headers_->declaredTotal();
+    }
+    uint64_t total = 0;
+    for (size_t i = 0; i < listedNames_.size(); ++i)
+        if (!headers_->files[i].folder && listedNames_[i] && choice.takes(*listedNames_[i]))
+            total = DeclaredSize::add(total, headers_->files[i].size);
+    return total;
+}
+
+bool URarArchive::extract(const std::string& destination, Choice& choice) {
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} into {}", filePath_, destination);
+    // The CRCs and hashes of the archive as it is now, each file's data checked against its own,
+    // and the sizes every entry declares, counted before anything is written.
+    headers_ = RarHeaders::scan(volumePaths(filePath_), [] { return isCancelled(); });
+    if (headers_->cancelled) {
+        errorCancelOpertion();
+        return false;
+    }
     LibArchiveReader reader;
-    if (!openArchive(reader)) return;
+    if (!openArchive(reader)) return false;
     ArchiveEntryWriter writer(destination);
     writer.setApplyItemDates(isArchiveFileTime_);
     if (!writer.open()) {
         errorFailedToCreateFile(destination);
-        return;
+        return false;
     }
-    if (!topFolder.empty()) {
-        if (auto st = writer.makeFolder(topFolder, 0, topDate); st != ArchiveEntryWriter::Status::Ok) {
-            errorFromWriter(st, topFolder);
-            return;
+    if (const uint64_t declared = declaredTotal(choice); !writer.hasFreeSpace(declared)) {
+        PZ_LOG(kLogClass, "extract", "{} bytes declared, not enough room in {}", declared, destination);
+        errorNoSpace();
+        return false;
+    }
+    for (const auto& c : choice.chosen) {
+        const std::string top = c.selection.topFolder();
+        if (top.empty()) continue;
+        if (auto st = writer.makeFolder(top, 0, c.date); st != ArchiveEntryWriter::Status::Ok) {
+            errorFromWriter(st, top);
+            return false;
         }
     }
-    // The CRCs of the archive as it is now, each file's data checked against its own.
-    headers_ = RarHeaders::scan(volumePaths(filePath_));
+    // Set once a failed write stopped the writing: every entry after it that was to be written is
+    // named as left out, and nothing more is written.
+    bool stopped = false;
+    bool walkedAll = false;
     uint64_t count = 0;
     LibArchiveReader::Entry e;
     for (;;) {
         auto next = reader.next(&e);
-        if (next == LibArchiveReader::Next::End) break;
-        if (next == LibArchiveReader::Next::Failed) {
-            errorForFailedHeader(reader);
+        if (next == LibArchiveReader::Next::End) {
+            walkedAll = true;
             break;
         }
         if (isCancelled()) {
+            // A cancel names nothing: nothing of a cancelled extraction stays.
             errorCancelOpertion();
+            break;
+        }
+        if (next == LibArchiveReader::Next::Failed) {
+            if (!stopped) errorForFailedHeader(reader);
             break;
         }
         const size_t index = count;
@@ -298,13 +386,18 @@ void URarArchive::extract(const std::string& destination,
         auto text = readName(reader, e);
         auto listed = text ? ArchiveEntryWriter::listedName(*text, e.isFolder) : std::nullopt;
         auto clean = text ? ArchiveEntryWriter::cleanName(*text, e.isFolder) : std::nullopt;
+        if (stopped) {
+            if (!e.isFolder && (clean ? choice.takes(*clean) : listed && choice.takes(*listed)))
+                leaveOut(listed.value_or(clean.value_or(reportedName(e.rawName))));
+            continue;
+        }
         if (!clean) {
             // A name that would leave the destination, or that cannot be read: skipped, reported.
-            if (listed ? take(*listed).has_value() : whole)
+            if (listed ? choice.take(*listed).has_value() : choice.whole)
                 refuseEntry(listed.value_or(text.value_or(reportedName(e.rawName))));
             continue;
         }
-        auto target = take(*clean);
+        auto target = choice.take(*clean);
         if (!target || target->empty()) continue;
         EntryScope scope(*this, *clean);
         applyRar5Encryption(reader, e);
@@ -320,16 +413,18 @@ void URarArchive::extract(const std::string& destination,
             errorFromWriter(writer.makeLink(*target, e.linkTarget, e.date), *target);
             continue;
         }
-        std::optional<uint32_t> crc;
-        if (!headerCrc(*headers_, index, e, &crc)) {
+        const RarHeaders::File* header = headerOf(*headers_, index, e);
+        if (!header) {
             // Data that cannot be checked is taken for damaged.
             PZ_LOG(kLogClass, "extract", "no header to check {} against", *clean);
             errorArchive();
             continue;
         }
         if (!writer.hasFreeSpace(e.size)) {
+            // The room went while extracting (something else filled the disk).
             errorNoSpace();
-            break;
+            stopped = true;
+            continue;
         }
         ArchiveEntryWriter::Status st;
         auto file = writer.createFile(*target, e.mode & 07777, e.date, e.sizeKnown ? e.size : UINT64_MAX, &st);
@@ -337,10 +432,13 @@ void URarArchive::extract(const std::string& destination,
             errorFromWriter(st, *target);
             continue;
         }
-        bool go = writeEntryData([&](void* buffer, size_t length) { return reader.read(buffer, length); }, *file,
-                                 e.size, e.sizeKnown, *target, crc);
-        if (!go) break;
+        if (!writeEntryData([&](void* buffer, size_t length) { return reader.read(buffer, length); }, *file, e.size,
+                            e.sizeKnown, *target, header->crc, header->blake2sp)) {
+            if (isCancelled()) break;
+            stopped = true;
+        }
     }
     writer.finish();
     mutableExtractedPaths() = writer.writtenPaths();
+    return walkedAll && !stopped;
 }

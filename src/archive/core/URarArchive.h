@@ -8,9 +8,9 @@
 //   that no screen asks for a password again and again;
 // - archives older than RAR 2.9 give code 4 ("Archive issues") at the first entry they cannot decode;
 // - packed sizes, CRCs and header flags are not exposed: the tree holds 0 for them;
-// - it checks no CRC of a stored entry: every file's data is checked here against the CRC-32 its
-//   header gives (RarHeaders), and a file that fails it, or whose header cannot be told, is
-//   removed, and named as damaged.
+// - it checks neither the CRC nor the BLAKE2sp hash of a stored entry: every file's data is
+//   checked here against the one its header gives (RarHeaders), and a file that fails it, or whose
+//   header cannot be told, is removed, and named as damaged.
 //
 // Folders: a RAR 4 name has "\" between its folders whatever system made it (RAR for Unix writes
 // it so too), and libarchive reads them as "/" itself; a RAR 5 name has "/" between its folders, and
@@ -23,6 +23,13 @@
 // detector's own decoding. A name is listed as the writer lists it (ArchiveEntryWriter::listedName:
 // its ".." parts kept); an entry whose name the writer's rule refuses is listed but never written:
 // an extraction leaves it out, names it (leftOut()) and goes on with the rest.
+//
+// Room: before anything is written, the sizes that every entry to be extracted declares (every one,
+// an entry of a name that comes again too) must fit in the destination; after a write that failed,
+// every entry not extracted is named (leftOut()).
+//
+// A stop (the job's cancel) is heeded within a read of the archive: the header walk of our own and
+// libarchive's reads ask for it.
 //
 // One operation at a time, on the caller's worker thread; each opens and closes the archive.
 #pragma once
@@ -47,6 +54,8 @@ public:
     void listFiles() override;
     void unArchivePath(const std::string& destination) override;
     void unArchivePath(const std::shared_ptr<ZipEntry>& entry, const std::string& destination) override;
+    // All the chosen entries in one walk of the archive.
+    void unArchivePaths(const std::vector<std::shared_ptr<ZipEntry>>& entries, const std::string& destination) override;
     // Whether any entry (or the names) is enciphered; asked once per reader.
     bool isEncrypted() override;
 
@@ -55,12 +64,11 @@ public:
     // "name.r00", "name.r01", ... (then ".s00" ...) gives those; anything else, the file alone.
     static std::vector<std::string> volumePaths(const std::string& path);
 
-    // Whether the `index`-th entry libarchive gave, a regular file, is the file `headers` read at
-    // that place (same size, and for RAR 5 the same name), and so the CRC-32 there is its data's
-    // (none: its header holds another hash, which libarchive checks). False when no header can be
-    // told to be its own: its data cannot be checked.
-    static bool headerCrc(const RarHeaders& headers, size_t index, const LibArchiveReader::Entry& entry,
-                          std::optional<uint32_t>* crc);
+    // The header `headers` read for the `index`-th entry libarchive gave, a regular file, when it is
+    // that file's own (same size, and for RAR 5 the same name): its CRC-32 or BLAKE2sp hash is then
+    // its data's. Null when no header can be told to be its own: its data cannot be checked.
+    static const RarHeaders::File* headerOf(const RarHeaders& headers, size_t index,
+                                            const LibArchiveReader::Entry& entry);
 
 protected:
     void detectorEncoding() override;
@@ -74,11 +82,14 @@ private:
     void errorEnciphered();
     // The error for a header walk that stopped before the end.
     void errorForFailedHeader(const LibArchiveReader& reader);
-    // Extracts the entries that `take` accepts (listed name in, name below the destination out,
-    // none to pass over); `whole`: every entry is asked for, those whose name cannot be read too.
-    void extract(const std::string& destination,
-                 const std::function<std::optional<std::string>(const std::string&)>& take, bool whole,
-                 const std::string& topFolder, std::optional<platform::Date> topDate);
+    struct Choice;
+    // Extracts what `choice` takes in one walk of the archive, once the sizes all of it declares
+    // were found to fit (else nothing is written: code 5, "Not enough free space"). A failed write
+    // stops the writing; every entry after it that was to be written is left out and named. True
+    // when the walk reached the archive's end with nothing stopping it.
+    [[nodiscard]] bool extract(const std::string& destination, Choice& choice);
+    // The sizes the entries `choice` takes declare, every entry counted, repeated names too.
+    uint64_t declaredTotal(const Choice& choice) const;
 
     // Marks the entry enciphered when the RAR 5 headers say so.
     void applyRar5Encryption(const LibArchiveReader& reader, LibArchiveReader::Entry& entry);
@@ -91,4 +102,7 @@ private:
 
     bool containsPassowrd_ = false;
     std::optional<RarHeaders> headers_;
+    // The cleaned name of each entry the last listing read, in the archive's order (none: not
+    // written); with the headers' sizes, what a selection declares.
+    std::vector<std::optional<std::string>> listedNames_;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <vector>
@@ -45,6 +46,94 @@ uLong externalAttributes(int kind) {
         default:
             return 0x81A40000ul;  // file 0100644
     }
+}
+
+void putLE(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+uint64_t getLE(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Reads or writes exactly `length` bytes at `offset`; false (errno set) when it cannot.
+bool preadAll(int fd, void* buffer, size_t length, uint64_t offset) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, p, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n, length -= static_cast<size_t>(n), offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+bool pwriteAll(int fd, const std::vector<uint8_t>& bytes, uint64_t offset) {
+    const uint8_t* p = bytes.data();
+    size_t length = bytes.size();
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, p, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n, length -= static_cast<size_t>(n), offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// The end of a zip that minizip wrote into `fd`, made whole: minizip writes the zip64 end records
+// only for a directory that starts past 4 GiB, so a zip of 65,535 entries or more would say 65,535
+// in its end record, with nothing that says more, and every reader would find a damaged directory.
+// Where a count, the directory's size or its offset passes its classic field, the zip64 end record
+// and its locator go before the end record, and the classic fields say to look there. `entries`
+// is the number of entries written. False (errno set) when the end cannot be read or written.
+bool completeZip64End(int fd, uint64_t entries) {
+    constexpr uint32_t kEndSignature = 0x06054b50, kZip64EndSignature = 0x06064b50, kLocatorSignature = 0x07064b50;
+    constexpr uint64_t kEndSize = 22, kLocatorSize = 20;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;  // raw stat: the size of the zip being written, by its descriptor
+    const auto size = static_cast<uint64_t>(st.st_size);
+    uint8_t end[kEndSize];
+    if (size < kEndSize || !preadAll(fd, end, kEndSize, size - kEndSize) || getLE(end, 4) != kEndSignature) {
+        errno = EIO;
+        return false;
+    }
+    const uint64_t endAt = size - kEndSize;
+    if (endAt >= kLocatorSize) {
+        uint8_t locator[kLocatorSize];
+        if (!preadAll(fd, locator, kLocatorSize, endAt - kLocatorSize)) return false;
+        if (getLE(locator, 4) == kLocatorSignature) return true;  // minizip wrote them itself
+    }
+    const uint64_t directoryAt = getLE(end + 16, 4);
+    if (directoryAt > endAt) {
+        errno = EIO;
+        return false;
+    }
+    const uint64_t directorySize = endAt - directoryAt;
+    if (entries < 0xFFFF && directorySize < 0xFFFFFFFF && directoryAt < 0xFFFFFFFF) return true;
+    std::vector<uint8_t> out;
+    putLE(out, kZip64EndSignature, 4);
+    putLE(out, 44, 8);  // the size of the rest of this record
+    putLE(out, kVersionMadeBy, 2);
+    putLE(out, 45, 2);  // zip64 needs version 4.5
+    putLE(out, 0, 4);   // this disk
+    putLE(out, 0, 4);   // the disk the directory starts on
+    putLE(out, entries, 8);
+    putLE(out, entries, 8);
+    putLE(out, directorySize, 8);
+    putLE(out, directoryAt, 8);
+    putLE(out, kLocatorSignature, 4);
+    putLE(out, 0, 4);      // the disk of the zip64 end record
+    putLE(out, endAt, 8);  // where it starts
+    putLE(out, 1, 4);      // disks in all
+    putLE(out, kEndSignature, 4);
+    putLE(out, 0, 2);
+    putLE(out, 0, 2);
+    putLE(out, std::min<uint64_t>(entries, 0xFFFF), 2);
+    putLE(out, std::min<uint64_t>(entries, 0xFFFF), 2);
+    putLE(out, std::min<uint64_t>(directorySize, 0xFFFFFFFF), 4);
+    putLE(out, std::min<uint64_t>(directoryAt, 0xFFFFFFFF), 4);
+    putLE(out, 0, 2);  // no comment
+    return pwriteAll(fd, out, endAt);
 }
 
 }  // namespace
@@ -92,6 +181,10 @@ bool UZipFileArchive::close() {
         // zipClose writes the directory and closes the stream, which flushes it.
         ok = zipClose(handle(zip_), nullptr) == ZIP_OK && ok;
         zip_ = nullptr;
+        if (ok && !completeZip64End(file_.descriptor().get(), entriesWritten())) {
+            code = errno;
+            ok = false;
+        }
     }
     if (writer_) {
         Utf8CtypeScope ctype;

@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/items/ReservedNames.h"
 #include "Common/Utils/items/ThumbnailCacheFiles.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/NSStringCategory.h"
@@ -85,6 +86,7 @@ void takeBackLocks(const std::string& desPath, const std::vector<std::string>& b
 bool DocumentItemService::copyItem(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                                    IActionProgress* progress, platform::Error* error) {
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
+    if (ReservedNames::isReservedPath(desPath)) return platform::setError(error, ReservedNames::refusal());
     // Checked before the cache and the locks go ahead, so that those of an item already there are
     // never touched.
     if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
@@ -128,6 +130,9 @@ bool DocumentItemService::isOriginalLeft(const platform::Error& error) {
 bool DocumentItemService::moveWithLocks(const std::string& path, const std::string& desPath, Thumbnails thumbnails,
                                         const std::optional<std::string>& desPassword, platform::Error* error) {
     if (path.empty() || desPath.empty()) return fail(error, EINVAL, desPath);
+    // A name the program keeps for itself is no place for an item of a person's: what lies at it
+    // is taken for the program's own.
+    if (ReservedNames::isReservedPath(desPath)) return platform::setError(error, ReservedNames::refusal());
     // Checked before the locks and the cache go ahead, so that those of an item already there are
     // never touched.
     if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
@@ -188,6 +193,8 @@ bool DocumentItemService::renameItem(const std::string& directory, const std::st
     const std::string oldPath = directory + "/" + oldName;
     const std::string newPath = directory + "/" + newName;
     const bool moves = newName != oldName;
+    if (moves && ReservedNames::isReserved(directory, newName))
+        return platform::setError(error, ReservedNames::refusal());
     if (moves && platform::FileStatus::exists(newPath)) return fail(error, EEXIST, newPath);
     if (!platform::FileStatus::exists(oldPath)) return fail(error, ENOENT, oldPath);
     // A file's form has no password fields: its lock stays as it is.

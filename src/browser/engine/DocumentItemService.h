@@ -14,7 +14,8 @@
 // Nothing here shows anything or knows a screen: a screen asks, then shows the answer (its overlay,
 // its status line, its messages). Failures answer false with an errno error naming the path
 // (FileMoveUtil's errors for the moves and copies), or FileManagerUtil's kPasswordNotSaved when
-// locks cannot be stored, and nothing at the target is ever replaced.
+// locks cannot be stored, and nothing at the target is ever replaced. No item goes to a name the
+// program keeps for itself in the root of Documents (ReservedNames): refused with its error.
 //
 // Thread-safe (no state of its own): called from the screens' workers and from the main thread.
 #pragma once

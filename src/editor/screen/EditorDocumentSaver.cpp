@@ -2,12 +2,12 @@
 
 #include <cerrno>
 
-#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
+#include "browser/engine/DocumentItemService.h"
 #include "editor/screen/EditorBak.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
@@ -126,8 +126,10 @@ bool EditorDocumentSaver::renameAndWrite(const Document& document) {
     const std::string newPath = document.folder + "/" + document.name;
     if (newPath == document.path) return writeText(document.path, document.name, false);
     platform::Error error;
-    // The move never replaces anything already at the new name.
-    if (FileMoveUtil::moveItem(document.path, newPath, &error)) {
+    // The browser's rename: it never replaces anything already at the new name, and the text's
+    // lock goes to the new name before the text does (a lock that cannot be stored leaves it as it
+    // was).
+    if (DocumentItemService::moveItem(document.path, newPath, DocumentItemService::Thumbnails::Stay, &error)) {
         screen_.documentMoved(newPath);
         return writeText(newPath, document.name, false);
     }

@@ -11,6 +11,7 @@
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/items/ReservedNames.h"
 #include "Common/Utils/media/AlbumPlaces.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
@@ -257,8 +258,19 @@ std::optional<ShareUpload::Refused> QVHttpConnection::uploadRefusal(const std::s
         if (!UHTTPConnection::isAccessibleItem(kLocalDocumentKey)) return ShareUpload::Refused{403, {}};
         return std::nullopt;
     }
-    if (UAudioCommonUtil::isSupportPhotoOrVideo(lowered)) return std::nullopt;
+    if (UAudioCommonUtil::isSupportPhotoOrVideo(lowered)) {
+        // Sent to the root (or the local documents), it lands in the default album: a password
+        // that guards the album guards what is added to it there as much as when sent to it.
+        if (!landingPlaceIsOpen()) return ShareUpload::Refused{403, {}};
+        return std::nullopt;
+    }
     return ShareUpload::Refused{415, uploadRefusalText(name)};
+}
+
+bool QVHttpConnection::landingPlaceIsOpen() const {
+    if (isSystem() || !(isRootPath() || isLocalDocumentPath())) return true;
+    const std::string album = PhotoZeltoUtils::getDefaultAlbum(false);
+    return album.empty() || isAccessibleItem(FileUtil::getDocumentRelativePath(album));
 }
 
 void QVHttpConnection::appendSettingsToOutPut(std::string& out) {
@@ -446,6 +458,9 @@ void QVHttpConnection::createFolders(const std::vector<std::string>& names) {
         if (albumNames && PhotoZeltoUtils::showsAsRefusedAlbumName(given)) continue;
         const std::string name = albumNames ? PhotoZeltoUtils::getDocumentAlbumName(given) : given;
         if (!ShareUpload::isAcceptableName(name)) continue;
+        // Nor a name the program keeps for itself (made in the root from a library album or the
+        // local documents, "Inbox" would be emptied as Open-in's).
+        if (ReservedNames::isReserved(base->path, name)) continue;
         const std::string path = FileUtil::getCreateFolderName(base->path, name);
         if (path.empty()) continue;
         // Only the last component: the folder it goes into is the one resolved above.
@@ -485,6 +500,8 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
         if (saved && *saved > 0) return true;
         return platform::setError(error, platform::Error::posix(EIO, "the photo library refused the file"));
     }
+    // The default album again: it may have been locked while the body arrived.
+    if (!landingPlaceIsOpen()) return platform::setError(error, platform::Error::posix(EACCES, request().path));
     std::string target = folder->path;
     if (isRootPath() || isLocalDocumentPath()) target = PhotoZeltoUtils::getDefaultAlbum(true);
     if (target.empty()) return platform::setError(error, platform::Error::posix(ENOENT, "the default album"));
@@ -579,6 +596,18 @@ UHTTPConnection::Response QVHttpConnection::localDocumentGate(const QueryMap& ma
     return setOutputString(getCurrentResonse(false, true, "", FileBundleLocalizedString(kLocalDocumentKey)));
 }
 
+UHTTPConnection::Response QVHttpConnection::documentsOwnGate(const QueryMap& map,
+                                                             const std::vector<std::string>& documents) {
+    if (documents.empty()) return nullptr;
+    // The password gate, after the local documents': an archive locked with a password of its own
+    // (a zip of a locked album) is asked that one. A password that opened another lock of this
+    // request is not this one's, and no wrong guess at it.
+    if (!passwordOpened()) return getDeleteCheckPasswordResponse(map, documents);
+    QueryMap asked = map;
+    asked.erase("password");
+    return getDeleteCheckPasswordResponse(asked, documents);
+}
+
 UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& map) {
     auto folder = actionFolder();
     if (auto refusal = placeRefusal(folder)) return refusal;
@@ -596,9 +625,11 @@ UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& ma
     if (auto refusal = getDeleteCheckPasswordResponse(map, s.files)) return refusal;
     // The local-documents entry itself is no folder: deleting it deletes none of the archives it
     // stands for (they are deleted one by one from its own list), and its lock stays. Only the
-    // archives named one by one pass its password gate and go.
-    if (!s.documents.empty())
+    // archives named one by one pass its password gate, and each its own, and go.
+    if (!s.documents.empty()) {
         if (auto refusal = localDocumentGate(map)) return refusal;
+        if (auto refusal = documentsOwnGate(map, s.documents)) return refusal;
+    }
     removeFiles(s.files);
     removeFiles(s.documents);
     if (!isRootPath()) postParentChange(trimmedPath());
@@ -612,8 +643,10 @@ UHTTPConnection::Response QVHttpConnection::getZipResponse(const QueryMap& map) 
     if (auto refusal = getDeleteCheckPasswordResponse(map, s.files)) return refusal;
     if (!s.documents.empty() || s.documentsEntry)
         if (auto refusal = localDocumentGate(map)) return refusal;
-    // A zip of the entry holds every archive of the root, each at the archive's top level.
+    // A zip of the entry holds every archive of the root, each at the archive's top level, and so
+    // asks each one's own lock too.
     addEntryArchives(s);
+    if (auto refusal = documentsOwnGate(map, s.documents)) return refusal;
     if (auto free = FileUtil::getFreeSpace(ShareZipJobs::zipDirectory()); free && *free < kLowSpace)
         return HTTPDataResponse::error(507);
     auto jobs = zipJobs();

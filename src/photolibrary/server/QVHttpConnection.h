@@ -21,7 +21,9 @@
 // imports, deletes and zips of library items), and the local-documents password guards every
 // archive in the root of Documents, for every request that reads or changes one, and every write
 // sent from the local-documents entry (a folder, an upload, a delete or a zip), wherever it would
-// land. Exports for a
+// land; an archive with a lock of its own (a zip of a locked album) asks that one after theirs,
+// also where a zip of the whole entry holds it. A picture or video sent to the root lands in the
+// default album only for a browser that opened its lock. Exports for a
 // browser are made in a scratch folder of their own and never outlive their request; the library
 // exports of a zip live in the job's folder and go when the archive is written.
 #pragma once
@@ -116,11 +118,19 @@ private:
     void loadLocalDocumentChildToOutput(std::string& out, const std::vector<std::string>& names);
     // The library thumbnail of a pseudo path, as a "supportfile" address.
     static std::string sysiconurl(const std::string& pseudoPath);
+    // Whether this browser has opened every lock on the album a picture or video sent here lands
+    // in: the default album for the root and the local documents, the place itself elsewhere
+    // (asked as the place).
+    bool landingPlaceIsOpen() const;
     // Answers "filesys" / "downloadtempsys".
     Response exportedItemResponse(bool download);
     // The local-documents password gate of delete and zip: a response when it is locked for this
     // browser and the query's password does not open it.
     Response localDocumentGate(const QueryMap& map);
+    // The password gate on the archives' own locks (a zip of a locked album carries one), asked
+    // after the local documents': a response when one of them is locked for this browser and the
+    // query's password does not open it.
+    Response documentsOwnGate(const QueryMap& map, const std::vector<std::string>& documents);
     // Posts the browser's folder-change notification on the main thread; the changes told while one
     // hand-off to the main loop waits are posted with it, each parent once (a burst of uploads from
     // any number of clients reloads a listing once, not once an upload).

@@ -141,7 +141,8 @@ bool AtomicFile::open(Error* error) {
         }
         Error openError;
         MutexLock lock(live.mutex);
-        fd_ = FileDescriptor::open(candidate.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode_, &openError);
+        // Read and write: a writer that streams through a library may read back what it wrote.
+        fd_ = FileDescriptor::open(candidate.string(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode_, &openError);
         if (fd_) {
             // Held while it is written; a file system without locks still has this process's list.
             ::flock(fd_.get(), LOCK_EX | LOCK_NB);

@@ -56,7 +56,8 @@ public:
 
     // Creates the temporary file.
     [[nodiscard]] bool open(Error* error = nullptr);
-    // The temporary file's descriptor while open (for writers that stream through a library).
+    // The temporary file's descriptor while open (for writers that stream through a library), open
+    // for reading too (the zip writer reads back the end record it completes).
     const FileDescriptor& descriptor() const { return fd_; }
     const std::filesystem::path& path() const { return path_; }
     const std::filesystem::path& temporaryPath() const { return temp_; }

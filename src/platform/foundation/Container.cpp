@@ -47,8 +47,19 @@ size_t removeStaleTemporariesBelow(const fs::path& root) {
 }
 }  // namespace
 
-bool Container::mayBecomeHome(const fs::path& home, Error* error) {
+fs::path Container::homeFolder(const fs::path& home) {
+    std::error_code ec;
+    fs::path root = fs::absolute(home, ec).lexically_normal();
+    if (ec) return home.lexically_normal();
+    if (!root.has_filename()) root = root.parent_path();
+    return root;
+}
+
+bool Container::mayBecomeHome(const fs::path& given, Error* error) {
     static constexpr const char* kOwnEntries[] = {"Documents", "Library", "device", "tmp"};
+    // The folder open() makes the container, not the one the system would find by the name as
+    // given: through a link, "link/.." leads elsewhere.
+    const fs::path home = homeFolder(given);
     std::error_code ec;
     fs::directory_iterator it(home, ec);
     if (ec == std::errc::no_such_file_or_directory) return true;  // made by open
@@ -81,9 +92,8 @@ fs::path Container::defaultHome() {
 
 bool Container::open(const fs::path& home) {
     std::error_code ec;
-    fs::path root = fs::absolute(home, ec).lexically_normal();
-    if (ec) return false;
-    if (root.has_filename() == false) root = root.parent_path();
+    const fs::path root = homeFolder(home);
+    if (!root.is_absolute()) return false;
     for (const char* sub :
          {"Documents", "Library/Application Support", "Library/Caches", "Library/Preferences", "tmp", "device"}) {
         fs::create_directories(root / sub, ec);

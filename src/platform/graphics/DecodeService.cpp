@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Container.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Mutex.h"
@@ -38,28 +39,41 @@ namespace {
 // The helper's descriptor of its end of the socket: the one it reads its requests from.
 constexpr int kHelperSocket = 3;
 // How long a caller waits for a reply at most, whatever the processor time its helper used: a
-// helper that waits on something (it should not) or starves on a loaded machine is ended too.
-constexpr auto kLongestWait = std::chrono::seconds(decode::kProcessorSeconds * 4 + 20);
+// helper that waits on something (it should not) or starves on a loaded machine is ended too. The
+// largest decode, granted its most processor time, has that time four times over on a machine
+// where it gets a quarter of a processor.
+constexpr auto kLongestWait = std::chrono::seconds(decode::kMostProcessorSeconds * 4 + 20);
+
+// Whether the last decode the calling thread asked for failed for a reason not its file's.
+thread_local bool tLastFailureNotTheFiles = false;
 
 struct Helper {
     pid_t pid = -1;
     FileDescriptor socket;
 };
 
+// How a helper that did not answer ended.
+struct Ending {
+    std::string why;
+    // Ended by what it decoded: past the processor time the decode's size allows, or its decoder
+    // failed. Killed from outside, or ended without a signal, it says nothing of the file.
+    bool byTheFile = false;
+};
+
 // Why the helper `pid` ended, once it has: reaped here.
-std::string reaped(pid_t pid) {
+Ending reaped(pid_t pid) {
     int status = 0;
     pid_t r;
     do r = ::waitpid(pid, &status, 0);
     while (r < 0 && errno == EINTR);
-    if (r != pid) return "it ended";
+    if (r != pid) return {"it ended"};
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        if (sig == SIGXCPU) return fmt::format("it took more than {} s of processor time", decode::kProcessorSeconds);
-        if (sig == SIGKILL) return "it was stopped";
-        return fmt::format("the decoder failed (signal {})", sig);
+        if (sig == SIGXCPU) return {"it took more processor time than a decode of its size may take", true};
+        if (sig == SIGKILL) return {"it was stopped"};
+        return {fmt::format("the decoder failed (signal {})", sig), true};
     }
-    return fmt::format("the decoder ended (status {})", WEXITSTATUS(status));
+    return {fmt::format("the decoder ended (status {})", WEXITSTATUS(status))};
 }
 
 class Pool {
@@ -103,11 +117,11 @@ public:
         freed_.notify_one();
     }
 
-    // A helper that did not answer is ended and reaped; answers why it ended.
-    std::string discard(Helper& helper) {
+    // A helper that did not answer is ended and reaped; answers how it ended.
+    Ending discard(Helper& helper) {
         helper.socket.reset();
         ::kill(helper.pid, SIGKILL);
-        std::string why = reaped(helper.pid);
+        Ending why = reaped(helper.pid);
         MutexLock lock(mutex_);
         --running_;
         freed_.notify_one();
@@ -178,8 +192,14 @@ private:
                                 const_cast<char*>(level.c_str()), nullptr};
         // Fewer malloc arenas: each reserves address space, which the helper's bound counts.
         std::vector<std::string> env{"MALLOC_ARENA_MAX=2"};
+        // The helper's decoders keep their scratch in its memory; should a library still write a
+        // temporary file, it lands in the program's own temporary folder, which the program empties,
+        // never in the system's.
+        if (Container::isOpen()) env.push_back("TMPDIR=" + Container::temporary().string());
         for (char** e = environ; e && *e; ++e)
-            if (std::strncmp(*e, "MALLOC_ARENA_MAX=", 17) != 0) env.emplace_back(*e);
+            if (std::strncmp(*e, "MALLOC_ARENA_MAX=", 17) != 0 &&
+                (!Container::isOpen() || std::strncmp(*e, "TMPDIR=", 7) != 0))
+                env.emplace_back(*e);
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -255,15 +275,21 @@ void logWhatTheHelperLogged(const std::string& log) {
 Reply DecodeService::run(const Request& asked, int file, const std::string& name) {
     Request request = asked;
     request.logLevel = int32_t(Log::level());
+    tLastFailureNotTheFiles = false;
+    // A decode that could not run, or was ended from outside the helper, says nothing of the file.
+    auto notTheFiles = [](Reply& reply) -> Reply {
+        tLastFailureNotTheFiles = true;
+        return std::move(reply);
+    };
     Reply failed;
     auto& pool = Pool::shared();
     // A helper left idle may have ended meanwhile (killed from outside): one more try with another.
     for (int attempt = 0; attempt < 2; ++attempt) {
         Helper helper;
-        if (!pool.acquire(helper, failed.error)) return failed;
+        if (!pool.acquire(helper, failed.error)) return notTheFiles(failed);
         PZ_LOG_DEBUG(kLogClass, __func__, "decoding {} in helper {} {}", name, helper.pid, threadPlaceText());
         if (Error error; !decode::sendRequest(helper.socket.get(), request, file, &error)) {
-            failed.error = pool.discard(helper);
+            failed.error = pool.discard(helper).why;
             PZ_LOG_DEBUG(kLogClass, __func__, "helper {} gone before {}: {}", helper.pid, name, failed.error);
             continue;
         }
@@ -276,20 +302,25 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
             case Waited::Abandoned:
                 (void)pool.discard(helper);
                 failed.error = "given up: its job was stopped";
-                return failed;
+                return notTheFiles(failed);
             case Waited::TooLong:
                 (void)pool.discard(helper);
                 failed.error = fmt::format("given up after {} s", kLongestWait.count());
                 PZ_LOG_WARN(kLogClass, __func__, "{}: {}", name, failed.error);
-                return failed;
-            case Waited::Ended:
-                failed.error = "given up: " + pool.discard(helper);
+                return notTheFiles(failed);
+            case Waited::Ended: {
+                const Ending ending = pool.discard(helper);
+                failed.error = "given up: " + ending.why;
                 PZ_LOG_WARN(kLogClass, __func__, "{}: {}", name, failed.error);
-                return failed;
+                if (ending.byTheFile) return failed;
+                return notTheFiles(failed);
+            }
         }
     }
-    return failed;
+    return notTheFiles(failed);
 }
+
+bool DecodeService::lastFailureWasNotTheFiles() { return tLastFailureNotTheFiles; }
 
 std::string DecodeService::helperPath() {
     static const std::string path = [] {

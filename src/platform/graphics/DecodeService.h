@@ -8,9 +8,10 @@
 // bounded from inside the call. A helper process can: it decodes only what the descriptor it is
 // handed holds, with only the decoders of the types the albums list, refuses a decode whose
 // pixels would pass decode::kMostDecodedBytes before it starts, is ended by the system when it has
-// used decode::kProcessorSeconds of processor time or more than decode::kHelperAddressSpace of
-// memory, and is killed at once when the job that waits for it is abandoned (its owner goes, the
-// program quits). A decode given up answers "not decoded", as a damaged file does.
+// used the processor time its size allows (decode::processorSecondsFor) or more than
+// decode::kHelperAddressSpace of memory, keeps whatever its decoders hold in that memory (no
+// scratch file anywhere), and is killed at once when the job that waits for it is abandoned (its
+// owner goes, the program quits). A decode given up answers "not decoded", as a damaged file does.
 //
 // Helpers are started on demand, one decode at a time each, and kept for the next decode while
 // they are well; at most as many run at once as the machine has processors (a caller waits for one
@@ -33,6 +34,11 @@ public:
     // why in `error`: refused by its type or size, damaged, past its bounds, or given up because the
     // calling job was abandoned.
     static decode::Reply run(const decode::Request& request, int file, const std::string& name);
+    // Whether the last decode the calling thread asked for failed for a reason that is not its
+    // file's: no helper could be started, the helper was ended from outside (killed, or waited for
+    // past the longest wait on a starved machine), or the calling job was stopped. A placeholder
+    // shown for such a failure is not kept as the file's picture: the next request tries again.
+    static bool lastFailureWasNotTheFiles();
 
     // The helper program's path ("" when none is found).
     static std::string helperPath();

@@ -6,7 +6,9 @@
 // The helper never opens a file by a name: it decodes what the descriptor it was handed holds, so
 // that what it reads is what the program chose to show, and nothing a file names beside it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/Error.h"
@@ -28,10 +30,26 @@ enum class Kind : uint32_t {
 // a few kilobytes may ask for gigabytes or minutes, so a decode is refused before it starts when
 // what it would hold in memory passes kMostDecodedBytes (counted in bytes: width x height x
 // samples a pixel x bytes a sample, since a 16-bit picture with alpha takes eight bytes a pixel),
-// and the helper that runs it is ended when it has used kProcessorSeconds of processor time.
+// and the helper that runs it is ended when it has used the processor time its size allows.
 // A real panorama of 16384 x 8192 pixels with alpha is 512 MiB: the largest decode taken.
 constexpr uint64_t kMostDecodedBytes = uint64_t(16384) * 8192 * 4;
+// The processor time is counted by what the decode makes: kProcessorSeconds for its header and
+// whatever a small picture needs, and one second more for every kBytesPerProcessorSecond of pixels
+// its header declares (counted as above; kHeicBytesPerProcessorSecond for a HEIC picture, whose
+// decoder does several times the work a pixel), granted once the header has been accepted. A good
+// picture needs a small part of that, on a busy machine too, where a processor's second does less
+// work: the largest takes a few seconds on a quiet machine. A small file that would hold a decode
+// for minutes (a progressive JPEG repeating its scans thousands of times) is still given up.
 constexpr int kProcessorSeconds = 10;
+constexpr uint64_t kBytesPerProcessorSecond = uint64_t(32) << 20;
+constexpr uint64_t kHeicBytesPerProcessorSecond = uint64_t(4) << 20;
+constexpr int processorSecondsFor(uint64_t decodedBytes, uint64_t bytesPerSecond = kBytesPerProcessorSecond) {
+    return kProcessorSeconds + int(std::min(decodedBytes, kMostDecodedBytes) / bytesPerSecond);
+}
+constexpr int kMostProcessorSeconds = processorSecondsFor(kMostDecodedBytes, kHeicBytesPerProcessorSecond);
+// What the helper hands a decode: called once the header has been accepted, with the processor
+// time (processorSecondsFor) the decode's size allows, it gives the decode that time.
+using GrantProcessorTime = std::function<void(int seconds)>;
 // The most address space a helper may take: a decode of kMostDecodedBytes, the decoder's own
 // buffers beside it (a progressive JPEG keeps every coefficient), and the libraries themselves.
 constexpr uint64_t kHelperAddressSpace = uint64_t(3) << 30;

@@ -48,6 +48,8 @@ bool isLoadedBy(const VImage& header, std::string_view loader) {
     return std::string_view(header.get_string("vips-loader")).starts_with(loader);
 }
 
+constexpr uint64_t kMagickBytesPerPixel = 8;
+
 // Whether the decoder itself shrinks the picture while it reads it, a few rows at a time: a
 // baseline JPEG, decoded at up to an eighth of its size. Every other picture is counted at its
 // full size: most types are decoded whole before anything is reduced (GIF, TIFF, HEIC, BMP, ICO,
@@ -70,7 +72,11 @@ uint64_t decodedBytes(const VImage& header, const Request& request) {
         w = (w + shrink - 1) / shrink;
         h = (h + shrink - 1) / shrink;
     }
-    uint64_t bytes = w * h * uint64_t(header.bands()) * uint64_t(vips_format_sizeof(header.format()));
+    // ImageMagick holds every picture it decodes at four 16-bit samples a pixel, whatever the file's
+    // own depth.
+    uint64_t bytes = isLoadedBy(header, "magickload")
+                         ? w * h * kMagickBytesPerPixel
+                         : w * h * uint64_t(header.bands()) * uint64_t(vips_format_sizeof(header.format()));
     // A progressive JPEG keeps every coefficient of the picture until its last scan is read: two
     // bytes a sample, whatever it is then reduced to.
     if (isLoadedBy(header, "jpegload") && !isShrunkWhileRead(header)) bytes *= 2;
@@ -90,6 +96,15 @@ std::string refusal(const VImage& header, const Request& request) {
         return fmt::format("{}x{} with {} bands of {} bytes takes {} bytes, more than the {} a decode may take", w, h,
                            header.bands(), vips_format_sizeof(header.format()), bytes, kMostDecodedBytes);
     return {};
+}
+
+// Refuses the decode its header does not allow; else grants it the processor time of its size.
+void accept(const VImage& header, const Request& request, const GrantProcessorTime& grant) {
+    if (const std::string why = refusal(header, request); !why.empty()) throw Refused{why};
+    if (request.kind == Kind::PictureSize || !grant) return;
+    grant(processorSecondsFor(decodedBytes(header, request), isLoadedBy(header, "heifload")
+                                                                 ? kHeicBytesPerProcessorSecond
+                                                                 : kBytesPerProcessorSecond));
 }
 
 struct Sink {
@@ -161,7 +176,7 @@ std::vector<uint8_t> wholeFile(int fd) {
     return bytes;
 }
 
-Reply decodeWithMagick(const Request& request, int fd) {
+Reply decodeWithMagick(const Request& request, int fd, const GrantProcessorTime& grant) {
     Reply reply;
     const std::vector<uint8_t> bytes = wholeFile(fd);
     VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
@@ -169,7 +184,7 @@ Reply decodeWithMagick(const Request& request, int fd) {
         const VImage image = VImage::magickload_buffer(blob, decodeOptions());
         vips_area_unref(VIPS_AREA(blob));
         blob = nullptr;
-        if (const std::string why = refusal(image, request); !why.empty()) throw Refused{why};
+        accept(image, request, grant);
         if (request.kind == Kind::PictureSize) {
             tellSize(image, reply);
         } else if (request.kind == Kind::Thumbnail) {
@@ -193,7 +208,7 @@ vips::VSource sourceAtStart(int fd) {
     return vips::VSource::new_from_descriptor(fd);
 }
 
-Reply decodeWithVips(const Request& request, int fd) {
+Reply decodeWithVips(const Request& request, int fd, const GrantProcessorTime& grant) {
     Reply reply;
     const vips::VSource source = sourceAtStart(fd);
     // Only the loaders of the listed types are open in the helper: anything else finds none.
@@ -204,7 +219,7 @@ Reply decodeWithVips(const Request& request, int fd) {
     auto headerOptions = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
     if (request.kind != Kind::PictureSize) headerOptions->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
     const VImage header = VImage::new_from_source(source, "", headerOptions);
-    if (const std::string why = refusal(header, request); !why.empty()) throw Refused{why};
+    accept(header, request, grant);
     if (request.kind == Kind::PictureSize) {
         tellSize(header, reply);
     } else if (request.kind == Kind::Thumbnail) {
@@ -215,8 +230,10 @@ Reply decodeWithVips(const Request& request, int fd) {
                                              thumbnailOptions(request)->set("option_string", "fail_on=truncated")),
                     reply);
     } else {
+        // Read top to bottom straight into the reply's memory file: a whole decode is never held a
+        // second time (nor spilled to a scratch file) on its way there.
         const vips::VSource again = sourceAtStart(fd);
-        const VImage image = VImage::new_from_source(again, "", decodeOptions());
+        const VImage image = VImage::new_from_source(again, "", decodeOptions()->set("access", VIPS_ACCESS_SEQUENTIAL));
         reply.exifOrientation = orientationTag(image);
         computeInto(image, reply);
     }
@@ -226,15 +243,15 @@ Reply decodeWithVips(const Request& request, int fd) {
 
 }  // namespace
 
-Reply decodePicture(const Request& request, int file) {
+Reply decodePicture(const Request& request, int file, const GrantProcessorTime& grant) {
     vipsSetup::ensure();
     try {
         switch (magicOf(file)) {
             case Magic::Bmp:
             case Magic::Ico:
-                return decodeWithMagick(request, file);
+                return decodeWithMagick(request, file, grant);
             case Magic::Other:
-                return decodeWithVips(request, file);
+                return decodeWithVips(request, file, grant);
         }
     } catch (const Refused& r) {
         Reply reply;

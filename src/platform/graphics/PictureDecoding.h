@@ -7,7 +7,8 @@
 // decides before a pixel is decoded: a side over Image::kLongestSide is refused, and so is a decode
 // whose pixels would take more than decode::kMostDecodedBytes (width x height x samples a pixel x
 // bytes a sample; a baseline JPEG reduced while it is read counts at the size it is read at, a
-// progressive one's coefficients at two bytes a sample).
+// progressive one's coefficients at two bytes a sample, and what ImageMagick decodes (BMP, ICO) at
+// the eight bytes a pixel it holds).
 #pragma once
 #include "platform/graphics/DecodeWire.h"
 
@@ -15,7 +16,8 @@ namespace platform::decode {
 
 // Answers a Picture, Thumbnail or PictureSize request for what `file` holds. The pixels (8-bit
 // sRGB, 3 or 4 bands) come in a memory file; a Picture's are as stored, with its orientation tag,
-// a Thumbnail's upright.
-Reply decodePicture(const Request& request, int file);
+// a Thumbnail's upright. `grant` is given the processor time of the decode's size once its header is
+// accepted.
+Reply decodePicture(const Request& request, int file, const GrantProcessorTime& grant);
 
 }  // namespace platform::decode

@@ -165,12 +165,15 @@ int quarterTurns(const AVStream* st) {
     return cw < 0 ? cw + 4 : cw;
 }
 
+// What a decoded frame of these dimensions holds, counted as a picture's pixels are.
+uint64_t frameBytes(int64_t width, int64_t height) { return uint64_t(width) * uint64_t(height) * 4; }
+
 // Why a frame of these dimensions is not decoded, or "".
 std::string frameRefusal(int64_t width, int64_t height) {
     if (width <= 0 || height <= 0) return "its frames have no size";
     if (width > Image::kLongestSide || height > Image::kLongestSide)
         return fmt::format("{}x{} frames have a side longer than {}", width, height, Image::kLongestSide);
-    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    const uint64_t bytes = frameBytes(width, height);
     if (bytes > kMostDecodedBytes)
         return fmt::format("{}x{} frames take {} bytes, more than the {} a decode may take", width, height, bytes,
                            kMostDecodedBytes);
@@ -179,10 +182,12 @@ std::string frameRefusal(int64_t width, int64_t height) {
 
 // The first frame of stream `index` decoded, or none; `why` says why not.
 std::unique_ptr<AVFrame, FrameFreer> firstFrame(AVFormatContext* fmt, int index, const AVCodec* codec,
-                                                std::string& why) {
+                                                const GrantProcessorTime& grant, std::string& why) {
     const AVStream* st = fmt->streams[index];
-    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (why = frameRefusal(st->codecpar->width, st->codecpar->height); !why.empty()) return nullptr;
+        if (grant) grant(processorSecondsFor(frameBytes(st->codecpar->width, st->codecpar->height)));
+    }
     std::unique_ptr<AVCodecContext, CodecFreer> dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), st->codecpar) < 0) {
         why = "its decoder cannot be opened";
@@ -283,7 +288,7 @@ bool frameInto(const AVFrame* frame, int turns, Reply& reply, std::string& why) 
     return true;
 }
 
-Reply videoFrame(const Input& input) {
+Reply videoFrame(const Input& input, const GrantProcessorTime& grant) {
     Reply reply;
     AVFormatContext* fmt = input.get();
     const AVCodec* codec = nullptr;
@@ -294,7 +299,7 @@ Reply videoFrame(const Input& input) {
         return reply;
     }
     std::string why;
-    auto frame = firstFrame(fmt, index, codec, why);
+    auto frame = firstFrame(fmt, index, codec, grant, why);
     if (!frame || !frameInto(frame.get(), quarterTurns(fmt->streams[index]), reply, why)) {
         reply.error = why;
         return reply;
@@ -303,7 +308,7 @@ Reply videoFrame(const Input& input) {
     return reply;
 }
 
-Reply mediaInfo(const Input& input) {
+Reply mediaInfo(const Input& input, const GrantProcessorTime& grant) {
     Reply reply;
     AVFormatContext* fmt = input.get();
     // The libraries give a tag's text as UTF-8 where its format says how it is written (an ID3
@@ -335,7 +340,7 @@ Reply mediaInfo(const Input& input) {
         return reply;
     }
     std::string why;
-    reply.decodable = firstFrame(fmt, index, codec, why) != nullptr;
+    reply.decodable = firstFrame(fmt, index, codec, grant, why) != nullptr;
     if (!reply.decodable) reply.error = why;
     return reply;
 }
@@ -351,15 +356,15 @@ void prepareVideoDecoding() {
     });
 }
 
-Reply decodeVideo(const Request& request, int file) {
+Reply decodeVideo(const Request& request, int file, const GrantProcessorTime& grant) {
     prepareVideoDecoding();
     try {
         const Input input(file, request.anyContainer != 0);
         switch (request.kind) {
             case Kind::VideoFrame:
-                return videoFrame(input);
+                return videoFrame(input, grant);
             case Kind::MediaInfo:
-                return mediaInfo(input);
+                return mediaInfo(input, grant);
             case Kind::VideoDuration: {
                 Reply reply;
                 reply.duration =

@@ -43,6 +43,7 @@ void makeCover(const std::string& folder) {
     if (!first.empty() && !hasThumbnail(first) && isTooLarge(first)) {
         PZ_LOG(kLogClass, __func__, "placeholder cover: more than {} pixels", ShareThumbnails::kMaxPixels);
         ThumbnailCache::generateThumbnailForPath(folder, ThumbnailCache::getDefaultImage(false), false, false, 0);
+        ThumbnailCache::recordCoverSource(folder, "");  // drawn from no picture
         return;
     }
     ThumbnailCache::getFirstThumbnail(folder);

@@ -16,7 +16,9 @@
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "Common/Utils/items/ReservedNames.h"
 #include "Common/Utils/items/ThumbnailCacheFiles.h"
+#include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/services/FileOpertion.h"
@@ -454,8 +456,13 @@ bool UHTTPConnection::isServableSupportFile(const ResolvedPath& resolved) {
         // One that could not be made is then missing, and answered as any missing file is.
         (void)ShareThumbnails::shared().makeNow(source->path);
     // A folder's cover: asked for when its listing is made; made now when it is still queued or has
-    // gone since, waited for when it is being made.
-    if (isThumb && source->isDirectory) ShareThumbnails::shared().makeCoverNow(source->path, resolved.exists);
+    // gone since, waited for when it is being made. One drawn from a picture a lock guards now (set
+    // since the cover was made, whenever that was) is made again, and never served.
+    if (isThumb && source->isDirectory) {
+        const bool current = resolved.exists && ThumbnailCache::isCoverCurrent(source->path);
+        ShareThumbnails::shared().makeCoverNow(source->path, current);
+        if (!current && !ThumbnailCache::isCoverCurrent(source->path)) return false;
+    }
     return true;
 }
 
@@ -949,7 +956,7 @@ void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
     auto folder = folderPath();
     if (!folder || !folder->exists || !folder->isDirectory) return;
     for (const auto& name : names) {
-        if (!isFolderName(name)) continue;
+        if (!isFolderName(name) || ReservedNames::isReserved(folder->path, name)) continue;
         const std::string path = FileUtil::getCreateFolderName(folder->path, name);
         if (path.empty()) continue;
         // Only the last component: the folder it goes into is the one resolved above.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "AppRunner.h"
@@ -97,4 +99,47 @@ TEST(PreferencesConsoleEndToEnd, SavesOfTheAuthenticationScreenThatCannotBeWritt
     EXPECT_TRUE(FileManagerUtil::isPasswordFile(album));
     r = runApp({"--home", c.home().string()}, "screen\n");
     EXPECT_EQ(r.output.find("Passcode Lock"), std::string::npos) << "opens as the screen showed\n" << r.output;
+}
+
+// The settings cannot be written (no space left where they are kept, or a folder that refuses
+// writes): each switch of the Preferences tab says so in an alert and shows what was kept, and the
+// next launch shows the same.
+TEST(PreferencesConsoleEndToEnd, ASwitchWhoseSettingCannotBeSavedSaysSoAndShowsWhatWasKept) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "no space" : "read-only");
+        TestContainer c;
+        const auto folder = platform::UserDefaults::standard().filePath().parent_path();
+        std::filesystem::create_directories(folder);
+        const std::string script =
+            "tab Settings\nswitch Repeat\nalert OK\nswitch \"Lock Orientation\"\nalert OK\nscreen\n";
+        AppRun r;
+        {
+            std::unique_ptr<testfaults::FullFolder> noSpace;
+            std::unique_ptr<testfaults::ReadOnlyFolder> readOnly;
+            if (full) {
+                // Only a real small file system: a lowered file-size limit would reach the program
+                // as a signal, not as a full disk.
+                noSpace = std::make_unique<testfaults::FullFolder>(folder, 64 * 1024);
+                if (!noSpace->mounted()) continue;
+                std::ofstream filler(folder / "filler", std::ios::binary);
+                const std::string block(4096, 'x');
+                while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {}
+            } else {
+                readOnly = std::make_unique<testfaults::ReadOnlyFolder>(folder);
+                if (!readOnly->effective()) GTEST_SKIP() << readOnly->whyNot();
+            }
+            r = runApp({"--home", c.home().string()}, script);
+        }
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.errors.find("command(s) failed"), std::string::npos) << r.errors << r.output;
+        const std::string failure = "The setting could not be saved; it stays as it was.";
+        for (const char* step : {"switch Repeat", "switch \"Lock Orientation\""})
+            EXPECT_NE(transcriptAfter(r.output, step).find(failure), std::string::npos) << step << "\n" << r.output;
+        const std::string last = transcriptAfter(r.output, "screen");
+        EXPECT_NE(last.find("Cell \"Repeat\"\n    Switch [off]\n"), std::string::npos) << r.output;
+        EXPECT_NE(last.find("Cell \"Lock Orientation\"\n    Switch [off]\n"), std::string::npos) << r.output;
+
+        r = runApp({"--home", c.home().string()}, "tab Settings\n");
+        EXPECT_NE(r.output.find("Cell \"Repeat\"\n    Switch [off]\n"), std::string::npos) << r.output;
+    }
 }

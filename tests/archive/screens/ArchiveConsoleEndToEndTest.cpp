@@ -252,3 +252,31 @@ TEST(ArchiveConsoleEndToEnd, WhatAnArchiveDeclaresOrHoldsAmissIsRefusedOrLeftOut
         EXPECT_EQ(fixtures::pathsBelow(docs / (fs::path(k.archive).stem().string() + "-case")), want);
     }
 }
+
+// An archive inside an archive of a folder's listing, opened in the archive browser, offers the
+// same sheet as it does in the album archive browser, and its answers act on that inner archive:
+// "Extract" places its contents beside the outer archive, "View File" browses it.
+TEST(ArchiveConsoleEndToEnd, AnArchiveInsideAnArchiveOfAFolderOffersExtractAndView) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Files";
+    fs::create_directories(docs);
+    const fs::path mid = c.outside() / "mid.zip";
+    ASSERT_TRUE(fixtures::writeStoredZip(mid.string(), {{"x.txt", "ex"}, {"y.txt", "why"}}));
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "nested.zip").string(), {{"mid.zip", fixtures::readText(mid)}}));
+
+    const std::string script =
+        "tap 1.1\ntap nested.zip\nalert \"View File\"\nwait idle\n"
+        "tap mid.zip\nwait idle\nalert Extract\nwait idle\n"
+        "tap mid.zip\nwait idle\nalert \"View File\"\nwait idle\n";
+    AppRun r = runApp({"--home", c.home().string()}, script, 120);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+
+    // The sheet was there to answer both times: no command failed.
+    EXPECT_EQ(r.errors.find("command(s) failed"), std::string::npos) << r.errors << r.output;
+    EXPECT_EQ(fixtures::readText(docs / "mid" / "x.txt"), "ex") << r.output;
+    EXPECT_EQ(fixtures::readText(docs / "mid" / "y.txt"), "why") << r.output;
+    const std::string viewed = transcriptAfter(r.output, "alert \"View File\"", r.output.rfind("> tap mid.zip"));
+    EXPECT_NE(viewed.find("mid.zip-2"), std::string::npos) << r.output;
+    EXPECT_NE(viewed.find("\"x.txt\""), std::string::npos) << r.output;
+}

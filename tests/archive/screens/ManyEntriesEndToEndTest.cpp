@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "AppRunner.h"
+#include "RarFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "TestTime.h"
@@ -40,41 +39,16 @@ bool writeOneFolderZip(const fs::path& path, int count) {
     return fixtures::writeStoredZipItems(path.string(), items);
 }
 
-// A RAR 4 archive at `path` of `count` empty stored files in its one folder "many", as
-// scripts/rarwriter.py writes one (a block's CRC is the low half of the CRC-32 of what follows it).
+// A RAR 4 archive at `path` of `count` empty stored files in its one folder "many".
 bool writeOneFolderRar(const fs::path& path, int count) {
-    std::string out = std::string("Rar!\x1a\x07\x00", 7);
-    auto u16 = [](std::string& s, uint16_t v) { s += char(v & 0xff), s += char(v >> 8); };
-    auto u32 = [](std::string& s, uint32_t v) {
-        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
-    };
-    auto block = [&](uint8_t type, uint16_t flags, const std::string& body) {
-        std::string rest;
-        rest += char(type);
-        u16(rest, flags), u16(rest, uint16_t(7 + body.size()));
-        rest += body;
-        u16(out, uint16_t(crc32(0, reinterpret_cast<const Bytef*>(rest.data()), uInt(rest.size())) & 0xffff));
-        out += rest;
-    };
-    std::string main;
-    u16(main, 0), u32(main, 0);
-    block(0x73, 0, main);
-    const uint32_t dosTime = (41u << 25) | (3u << 21) | (4u << 16) | (5u << 11) | (6u << 5) | 4u;  // 2021-03-04
+    std::vector<rarfixtures::File> files;
+    files.reserve(size_t(count));
     char name[32];
     for (int i = 0; i < count; ++i) {
-        const int length = std::snprintf(name, sizeof name, "many/f%06d.txt", i);
-        std::string body;
-        u32(body, 0), u32(body, 0), body += char(3);                             // sizes, made on Unix
-        u32(body, 0), u32(body, dosTime), body += char(29), body += char(0x30);  // CRC of nothing, stored
-        u16(body, uint16_t(length)), u32(body, 0100644);
-        body.append(name, size_t(length));
-        block(0x74, 0x8000, body);
+        std::snprintf(name, sizeof name, "many/f%06d.txt", i);
+        files.push_back({name, ""});
     }
-    block(0x7B, 0x4000, {});
-    fs::create_directories(path.parent_path());
-    std::ofstream f(path, std::ios::binary);
-    f << out;
-    return bool(f);
+    return rarfixtures::write(path, rarfixtures::rar4(files));
 }
 
 // "wait idle" with a deadline that only a stuck program passes.

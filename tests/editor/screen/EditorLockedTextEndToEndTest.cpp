@@ -79,3 +79,32 @@ TEST(EditorLockedTextEndToEnd, NoCopyOfALockedTextLiesWhereItsLockDoesNotReach) 
             expectBackupGuarded((docs / c.copies / copy).string(), c.copiesLocked, c.locked);
     }
 }
+
+// A text locked itself (a copy the editor keeps of a text of the locked local documents is so),
+// renamed in the editor and saved: its lock goes with it to the new name, so the page refuses it to
+// a browser that gave no password and the program asks the password before it opens it again.
+TEST(EditorLockedTextEndToEnd, ALockedTextRenamedInTheEditorKeepsItsLock) {
+    TestContainer container;
+    const fs::path docs = platform::Container::documents();
+    fixtures::writeText(docs / "Text files bak" / "notes.txt", "secret");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "Text files bak" / "notes.txt").string(), "pw"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+    AppRun r = runApp({"--home", container.home().string()},
+                      "tap \"Text files bak\"\nwait idle\ntap notes.txt\nalert OK pw\nwait idle\n"
+                      "tap Action\nalert Rename\nalert OK renamed txt\ntap Action\nalert Save\nwait idle\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    ASSERT_EQ(fixtures::namesIn(docs / "Text files bak"), std::vector<std::string>{"renamed.txt"}) << r.output;
+    expectBackupGuarded((docs / "Text files bak" / "renamed.txt").string(), true, "");
+
+    EXPECT_EQ(
+        statusesServedToAStranger(container.home().string(), {"/Text%20files%20bak/renamed.txt?type=file",
+                                                              "/Text%20files%20bak/renamed.txt?type=downloadtemp"}),
+        (std::vector<int>{403, 403}));
+    AppRun opened = runApp({"--home", container.home().string()},
+                           "tap \"Text files bak\"\nwait idle\ntap renamed.txt\nscreen\nalert Cancel\n");
+    ASSERT_FALSE(opened.timedOut) << opened.output;
+    const std::string asked = transcriptAfter(opened.output, "screen");
+    EXPECT_NE(asked.find("TextField [Password]"), std::string::npos) << asked;
+}

@@ -509,6 +509,31 @@ TEST_F(PhotoShare, ANewFolderIsNamedAsGivenAtTheRootAsInAnAlbum) {
 
 // A name with a backslash before its extension is a picture like any other: its album lists it
 // and counts it, at the root as inside.
+// The page's new folder made in the root of Documents (from a library album or the local
+// documents, which make theirs there) never takes a name the program keeps for itself: not the local
+// documents' entry, whose lock is stored under its name, nor Open-in's "Inbox", which the program
+// empties. Refused as "." and ".." are; at the root itself the name is an album's, and so made.
+TEST_F(PhotoShare, NoNewFolderTakesANameTheProgramKeepsForItself) {
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(), "lp"));
+    ASSERT_EQ(field(list("/PhotoZelto_Local_Document", "&password=lp"), "isSame"), "1");
+    const std::string form = "application/x-www-form-urlencoded";
+    for (const std::string place : {"/Holiday?isSystem=1&", "/PhotoZelto_Local_Document?", "/?"}) {
+        for (const std::string name : {"PhotoZelto_Local_Document", "Inbox"}) {
+            SCOPED_TRACE(place + " " + name);
+            auto r = post(place + "type=createdir&guid=" + kGuid, "name0=" + enc(name), {{"Content-Type", form}});
+            EXPECT_EQ(r.status, 200) << r.body;
+            EXPECT_FALSE(fs::exists(docs / name));
+        }
+    }
+    EXPECT_EQ(namesIn(docs), (std::vector<std::string>{".Inbox", ".PhotoZelto_Local_Document"}));
+    EXPECT_EQ(FileManagerUtil::getFilePassword((docs / "PhotoZelto_Local_Document").string()),
+              std::optional<std::string>("lp"));
+    const std::string root = list("/");
+    const size_t at = root.find("'docitems':[{");
+    ASSERT_NE(at, std::string::npos) << root;
+    EXPECT_EQ(root.find("{'name'", root.find('}', at)), std::string::npos) << "one local documents entry: " << root;
+}
+
 TEST_F(PhotoShare, ABackslashInAPictureNameLeavesItListedAndCounted) {
     fs::create_directories(docs / ".A");
     for (const char* name : {"a\\b.jpg", "end\\.jpg", "\\.PNG"})
@@ -958,6 +983,102 @@ TEST_F(PhotoShare, EverySelectionKeyNamingARootArchiveAsksTheLocalDocumentsPassw
             }
         }
     }
+}
+
+// A zip of a locked album made among the local documents carries the album's lock (the album
+// list's Compress makes it so). Every page action on it asks that lock, after the local documents'
+// when they are locked too, however the page names it: a zip or a delete of it, and a zip of the
+// whole entry. With its password given, each goes on.
+TEST_F(PhotoShare, AnArchiveLockedOfItsOwnAsksItsPasswordForEveryPageAction) {
+    const std::string picture = fixtures::readText(src / "sun.jpg");
+    const std::string form = "application/x-www-form-urlencoded";
+    const struct {
+        const char* action;
+        std::string body;
+    } asks[] = {
+        {"zip", "docitems0=" + enc("/Trip.zip?type=file")},
+        {"zip", "items0=" + enc("/Trip.zip?type=file")},
+        {"zip", "docitems0=" + enc("PhotoZelto_Local_Document?type=child")},
+        {"delete", "docitems0=" + enc("/Trip.zip?type=file")},
+        {"delete", "items0=" + enc("/Trip.zip?type=file")},
+    };
+    int n = 0;
+    for (const bool documentsLocked : {false, true}) {
+        for (const auto& ask : asks) {
+            SCOPED_TRACE(std::string(ask.action) + " " + ask.body +
+                         (documentsLocked ? ", the local documents locked and opened" : ""));
+            fs::remove(docs / "Trip.zip");
+            ASSERT_TRUE(fixtures::writeStoredZip((docs / "Trip.zip").string(), {{"Trip/S.jpg", picture}}));
+            ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "Trip.zip").string(), "trip"));
+            ASSERT_TRUE(
+                FileManagerUtil::saveFilePassword((docs / "PhotoZelto_Local_Document").string(),
+                                                  documentsLocked ? std::optional<std::string>("docs") : std::nullopt));
+            const std::string guid = "T" + std::to_string(++n);
+            // The browser gave the local documents' password, and only that one.
+            if (documentsLocked) {
+                const auto opened = get("/PhotoZelto_Local_Document?type=list&guid=" + guid + "&password=docs");
+                ASSERT_EQ(field(opened.body, "isSame"), "1");
+            }
+            const std::string target = std::string("/?type=") + ask.action + "&guid=" + guid;
+            auto refused = post(target, ask.body, {{"Content-Type", form}});
+            ASSERT_EQ(refused.status, 200);
+            EXPECT_EQ(field(refused.body, "isSame"), "0") << refused.body;
+            EXPECT_EQ(field(refused.body, "dir"), "Trip.zip") << "the page asks the archive's password";
+            EXPECT_TRUE(fs::exists(docs / "Trip.zip"));
+            EXPECT_EQ(field(get("/?type=status&guid=" + guid).body, "path"), "") << "no zip job";
+
+            auto done = post(target + "&password=trip", ask.body, {{"Content-Type", form}});
+            ASSERT_EQ(done.status, 200);
+            if (std::string(ask.action) == "delete") {
+                EXPECT_FALSE(fs::exists(docs / "Trip.zip")) << done.body;
+                continue;
+            }
+            EXPECT_EQ(field(done.body, "isSame"), "1") << done.body;
+            std::string status;
+            ASSERT_TRUE(eventually([&] {
+                status = get("/?type=status&guid=" + guid).body;
+                return field(status, "isFinished") == "1";
+            }));
+            auto fetched = get(field(status, "path") + "?type=supportfile&guid=" + guid);
+            ASSERT_EQ(fetched.status, 200) << status;
+            const fs::path out = container.home() / "fetched.zip";
+            writeFile(out, fetched.body);
+            EXPECT_EQ(fixtures::entriesReadByUnzip(out.string()), std::vector<std::string>{"Trip.zip"});
+        }
+    }
+}
+
+// A picture or video sent to the root of Documents (or to the local documents) lands in the default
+// album: a lock on that album guards what is added to it so, as it does when the picture is sent to
+// the album itself, before a byte is written and again when the body has arrived.
+TEST_F(PhotoShare, APictureSentToTheRootLandsInALockedDefaultAlbumOnlyForABrowserThatOpenedIt) {
+    const std::string picture = fixtures::readText(src / "sun.jpg");
+    fs::create_directories(docs / ".Default Album");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Default Album" / "a.jpg").string(), 20, 20));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Default Album").string(), "album"));
+    auto send = [&](const std::string& place, const std::string& guid, bool raw) {
+        const std::string target = place + "?type=upload&guid=" + guid;
+        if (raw) return post(target, picture, {{"Ajaxupload", "1"}, {"X-File-Name", "intruder.jpg"}});
+        return post(target,
+                    "--M\r\nContent-Disposition: form-data; name=\"f\"; filename=\"intruder.jpg\"\r\n\r\n" + picture +
+                        "\r\n--M--\r\n",
+                    {{"Content-Type", "multipart/form-data; boundary=M"}});
+    };
+    int n = 0;
+    for (const std::string place : {"/", "/PhotoZelto_Local_Document", "/.Default%20Album"}) {
+        for (const bool raw : {true, false}) {
+            SCOPED_TRACE(place + (raw ? " raw" : " multipart"));
+            auto reply = send(place, "U" + std::to_string(++n), raw);
+            http->close();
+            EXPECT_EQ(reply.status, 403) << reply.body;
+            EXPECT_EQ(namesIn(docs / ".Default Album"), std::vector<std::string>{"a.jpg"});
+            EXPECT_EQ(filesBelow(staging), 0u);
+        }
+    }
+    // A browser that opened the album sends to the root as to the album.
+    ASSERT_EQ(field(list("/.Default%20Album", "&password=album"), "isSame"), "1");
+    EXPECT_EQ(send("/", kGuid, true).status, 200);
+    EXPECT_EQ(namesIn(docs / ".Default Album"), (std::vector<std::string>{"a.jpg", "intruder.jpg"}));
 }
 
 TEST_F(PhotoShare, ALockedPlaceDoesNotTellHowMuchItHolds) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 
 #include "Common/Utils/files/FileUtil.h"
@@ -80,6 +81,19 @@ std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
 }
 
 constexpr int kDeepestCopy = 4;
+
+// The archives lying directly in Documents: what the local documents' entry stands for.
+std::vector<std::string> localDocuments() {
+    std::vector<std::string> archives;
+    const std::string docs = FileUtil::documentDirectory();
+    if (docs.empty()) return archives;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(docs, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string path = it->path().string();
+        if (isLocalDocument(documentsRelative(path), path)) archives.push_back(path);
+    }
+    return archives;
+}
 
 }  // namespace
 
@@ -188,8 +202,16 @@ bool AccessGate::carryLocks(const std::vector<std::string>& sources, const std::
 bool AccessGate::carryLocksOfAll(const std::vector<std::string>& sources, const std::string& made,
                                  platform::Error* error) {
     std::vector<std::string> all = sources;
-    for (const auto& source : sources)
+    const std::string entry = FileUtil::documentDirectory() + localDocumentsLock();
+    for (const auto& source : sources) {
+        if (source == entry) {
+            // The local documents' entry holds the archives of the root, each with its own locks.
+            for (const auto& archive : localDocuments())
+                if (archive != made) all.push_back(archive);
+            continue;
+        }
         for (const auto& locked : FileManagerUtil::getAllPasswordFileList(source))
             if (locked != source && isAtOrBelow(locked, source)) all.push_back(locked);
+    }
     return carryLocks(all, made, error);
 }

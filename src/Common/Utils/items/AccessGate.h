@@ -92,7 +92,9 @@ public:
     [[nodiscard]] static bool carryLocks(const std::vector<std::string>& sources, const std::string& made,
                                          platform::Error* error = nullptr);
     // The same for a file that holds everything at and below `sources` (a zip of folders): the
-    // locks of the items inside them go with it too.
+    // locks of the items inside them go with it too. The local documents' entry among the sources
+    // holds the archives of the root: each one's locks go with it (a zip of the entry is locked as
+    // its locked archives are, or is not made when their passwords differ).
     [[nodiscard]] static bool carryLocksOfAll(const std::vector<std::string>& sources, const std::string& made,
                                               platform::Error* error = nullptr);
     // The domain and code of a copy whose locks cannot go with it; the description says why.

@@ -17,6 +17,8 @@ namespace {
 const char* kThumbSuffix = "_thumb";
 const char* kThumbFileSuffix = "_75_75";
 const char* kScreenFileSuffix = "_screen";
+// After a folder's thumbnail file's name: the record of what its cover was drawn from.
+const char* kCoverSourceSuffix = ".from";
 // Items whose relative path cannot name a cache folder share this folder, keyed by a hash.
 const char* kOutsideFolder = "_thumb";
 
@@ -124,6 +126,11 @@ std::vector<std::string> ThumbnailCacheFiles::getThumbFilesForPaths(const std::v
     return out;
 }
 
+std::string ThumbnailCacheFiles::getCoverSourceFile(const std::string& folder) {
+    const std::string thumb = getThumbFileForPath(folder, false, false);
+    return thumb.empty() ? std::string() : thumb + kCoverSourceSuffix;
+}
+
 std::string ThumbnailCacheFiles::getScreenFilePath(const std::string& path, bool isCreate) {
     const std::string dir = getThumbFileDirectory(path, false, isCreate);
     if (dir.empty()) return {};
@@ -170,6 +177,9 @@ void ThumbnailCacheFiles::dealwithThumbnailAndScreenImage(const std::string& pat
     if (!isFolder)
         fs::rename(to + "/" + oldName + kScreenFileSuffix + ".jpg", to + "/" + newName + kScreenFileSuffix + ".jpg",
                    ec);
+    else
+        fs::rename(to + "/" + oldName + kThumbFileSuffix + ".jpg" + kCoverSourceSuffix,
+                   to + "/" + newName + kThumbFileSuffix + ".jpg" + kCoverSourceSuffix, ec);
 }
 
 void ThumbnailCacheFiles::removeFileImageLocalCache() {

@@ -26,6 +26,9 @@ public:
     // getThumbFileForPath(path, false, false) of each of `paths`, in order: the local thumbnails of a
     // whole album at once.
     static std::vector<std::string> getThumbFilesForPaths(const std::vector<std::string>& paths);
+    // The record beside a folder's thumbnail (its cover) of the picture the cover was drawn from
+    // (ThumbnailCache writes and reads it); "" when no container is open.
+    static std::string getCoverSourceFile(const std::string& folder);
     // The preview file (Documents items only).
     static std::string getScreenFilePath(const std::string& path, bool isCreate = true);
     static bool isHadScreenFilePath(const std::string& path);

@@ -2,6 +2,8 @@
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "platform/foundation/Ascii.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -24,7 +26,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/SafePath.h"
 #include "platform/foundation/Thread.h"
+#include "platform/graphics/DecodeService.h"
 #include "platform/graphics/Image.h"
 #include "platform/video/VideoAsset.h"
 
@@ -96,6 +100,12 @@ Image placeholderOr(const Image& img, bool isFolder = false) {
     return img ? img : ThumbnailCache::getDefaultImage(isFolder);
 }
 
+// Whether what was made of a decode that gave no picture (its placeholder) may stand in the cache
+// for the file, so that the file is not read again: only when the file itself was at fault. A
+// decode that could not run (no helper), was ended from outside or was stopped with its job says
+// nothing of the file: its placeholder is shown, not kept, and the next request reads the file again.
+bool mayKeep(const Image& decoded) { return decoded || !platform::DecodeService::lastFailureWasNotTheFiles(); }
+
 // Writes a picture of the thumbnail cache. The cache is made again whenever a file is missing or
 // empty, so it is not flushed to disk: a flush per file would cost more than making the picture.
 bool writeCachePicture(const std::string& path, const Image& img) {
@@ -115,9 +125,9 @@ bool writeCacheData(const std::string& path, const std::vector<uint8_t>& data) {
 // A cache file that is there and holds something.
 bool isFilled(const std::string& path) { return exists(path) && byteSize(path) > 0; }
 
-// Writes the made pictures and answers the one gType asks for.
-Image storeMade(const std::string& path, int gType, const Image& thumb, const Image& screen) {
-    if (!path.empty()) {
+// Writes the made pictures, when they may be kept, and answers the one gType asks for.
+Image storeMade(const std::string& path, int gType, const Image& thumb, const Image& screen, bool keep) {
+    if (!path.empty() && keep) {
         if (gType & ThumbnailCache::kGenerateThumbnail)
             writeCachePicture(ThumbnailCache::getThumbFileForPath(path, false, true), thumb);
         if (gType & ThumbnailCache::kGenerateScreen)
@@ -170,7 +180,8 @@ Image ThumbnailCache::generateThumbnailAndScreen(const std::string& path, int gT
         else if (screen || !(gType & kGenerateScreen))
             thumb = Image::thumbnailOfFile(path, int(box.width), int(box.height), Image::ThumbnailMode::Fill);
     }
-    return storeMade(path, gType, placeholderOr(thumb), placeholderOr(screen));
+    const bool decoded = (thumb || !(gType & kGenerateThumbnail)) && (screen || !(gType & kGenerateScreen));
+    return storeMade(path, gType, placeholderOr(thumb), placeholderOr(screen), decoded || mayKeep({}));
 }
 
 Image ThumbnailCache::generateThumbnail(const std::string& path) {
@@ -195,7 +206,7 @@ Image ThumbnailCache::generateThumbnailAndScreenWithSourceImage(const Image& ima
         thumb = getDefaultImage(false);
         if (!durText.empty()) thumb = combinationVideo(thumb, durText);
     }
-    return storeMade(filepath, gType, thumb, placeholderOr(screen));
+    return storeMade(filepath, gType, thumb, placeholderOr(screen), mayKeep(image));
 }
 
 Image ThumbnailCache::generateThumbnailForPath(const std::string& path, const Image& thumbnail, bool isCombination,
@@ -204,7 +215,7 @@ Image ThumbnailCache::generateThumbnailForPath(const std::string& path, const Im
     Image img = placeholderOr(thumbnail);
     if (img.size().width * img.scale() > 160) img = ImageUtil::resizedImage(img, thumbSize());
     if (isCombination) img = combinationVideo(img, UAudioUtil::getDurationText(duration));
-    writeCachePicture(thumbPath, img);
+    if (mayKeep(thumbnail)) writeCachePicture(thumbPath, img);
     return img;
 }
 
@@ -217,6 +228,7 @@ Image ThumbnailCache::createFullScreenItemPicture(const std::string& path) {
     } else {
         screen = getScreenImageScaleImageFormPath(path);
     }
+    if (!mayKeep(screen)) return placeholderOr(screen);
     screen = placeholderOr(screen);
     writeCachePicture(getScreenFilePath(path, true), screen);
     return screen;
@@ -224,7 +236,7 @@ Image ThumbnailCache::createFullScreenItemPicture(const std::string& path) {
 
 Image ThumbnailCache::createFullScreenFromImage(const Image& image, const std::string& pFilePath) {
     Image screen = placeholderOr(image);
-    writeCachePicture(getScreenFilePath(pFilePath, true), screen);
+    if (mayKeep(image)) writeCachePicture(getScreenFilePath(pFilePath, true), screen);
     return screen;
 }
 
@@ -326,6 +338,28 @@ std::string firstPictureReached(const std::string& folder, FirstPictureSearch& s
     return {};
 }
 
+// The picture the folder's cover was drawn from, as its record names it: "" for none (the album
+// picture); nothing when there is no record, or it names no place below the folder.
+std::optional<std::string> recordedCoverSource(const std::string& folder) {
+    constexpr size_t kLongestRecord = 64 * 1024;
+    const std::string record = ThumbnailCacheFiles::getCoverSourceFile(folder);
+    if (record.empty()) return std::nullopt;
+    const platform::FileDescriptor in = platform::FileDescriptor::openFile(record);
+    std::string relative;
+    if (!in || !in.readUpTo(relative, kLongestRecord + 1) || relative.size() > kLongestRecord) return std::nullopt;
+    if (relative.empty()) return std::string();
+    if (!platform::SafePath::isSafeRelativePath(relative)) return std::nullopt;
+    return folder + "/" + relative;
+}
+
+// Drops the record of the folder's cover before a new cover is written: a cover without one is
+// not shown until it is made again, so a new cover never stands under the record of an old one.
+void forgetCoverSource(const std::string& folder) {
+    const std::string record = ThumbnailCacheFiles::getCoverSourceFile(folder);
+    std::error_code ec;
+    if (!record.empty()) fs::remove(record, ec);
+}
+
 }  // namespace
 
 void ThumbnailCache::setFolderSearchHookForTesting(std::function<void(const std::string& folder)> hook) {
@@ -333,6 +367,35 @@ void ThumbnailCache::setFolderSearchHookForTesting(std::function<void(const std:
     platform::MutexLock lock(h.mutex);
     h.set.store(static_cast<bool>(hook), std::memory_order_release);
     h.hook = std::move(hook);
+}
+
+void ThumbnailCache::recordCoverSource(const std::string& folder, const std::string& source) {
+    const std::string record = ThumbnailCacheFiles::getCoverSourceFile(folder);
+    if (record.empty()) return;
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string relative;
+    if (!source.empty()) {
+        if (source.size() <= base.size() + 1 || source.compare(0, base.size() + 1, base + "/") != 0) {
+            forgetCoverSource(folder);  // names nothing below the folder: none is better than a wrong one
+            return;
+        }
+        relative = source.substr(base.size() + 1);
+    }
+    // A record that cannot be written leaves none (forgotten before the cover was written): the
+    // cover is then made again before it is shown.
+    if (!platform::AtomicFile::write(record, relative, nullptr, 0644, platform::AtomicFile::Durability::Cache))
+        PZ_LOG_WARN(kLogClass, __func__, "the record of {}'s cover could not be written", folder);
+}
+
+bool ThumbnailCache::isCoverCurrent(const std::string& folder) {
+    if (!exists(getThumbFileForPath(folder, false, false))) return false;
+    const auto source = recordedCoverSource(folder);
+    if (!source) return false;
+    if (source->empty()) return true;
+    // The picture itself, not a link: a cover is never drawn through one.
+    const auto st = platform::FileStatus::entry(*source);
+    return st && S_ISREG(st->st_mode) && AccessGate::mayReach(*source, AccessGate::Opened::wayTo(folder));
 }
 
 std::string ThumbnailCache::getFolderFirstPicPath(const std::string& folder) {
@@ -356,7 +419,10 @@ Image ThumbnailCache::getFirstThumbnailFrom(const std::string& folder, const std
     const std::string thumbPath = getThumbFileForPath(folder, false, true);
     const std::string itemThumb = first.empty() ? std::string() : getThumbFileForPath(first, false, false);
     const bool itemThumbExists = exists(itemThumb);
-    if (itemThumbExists && exists(thumbPath) && byteSize(thumbPath) > 0 && byteSize(thumbPath) == byteSize(itemThumb)) {
+    // The cover is this picture's while its record says so: one of another (a picture a lock
+    // guards since) is made again, whatever its size.
+    if (itemThumbExists && exists(thumbPath) && byteSize(thumbPath) > 0 && byteSize(thumbPath) == byteSize(itemThumb) &&
+        recordedCoverSource(folder) == first) {
         if (Image cached = Image::contentsOfOwnFile(thumbPath)) return cached;
     }
     if (itemThumbExists) {
@@ -365,12 +431,18 @@ Image ThumbnailCache::getFirstThumbnailFrom(const std::string& folder, const std
         std::vector<uint8_t> data;
         if (!in || !in.readUpTo(data, SIZE_MAX)) data.clear();
         if (Image img = data.empty() ? Image() : Image::contentsOfOwnFile(itemThumb)) {
-            writeCacheData(thumbPath, data);
+            forgetCoverSource(folder);
+            if (writeCacheData(thumbPath, data)) recordCoverSource(folder, first);
             return img;
         }
     }
     Image img = first.empty() ? getDefaultImage(true) : generateThumbnailAndScreen(first);
-    writeCachePicture(thumbPath, img);
+    // The first picture's own pictures were kept unless its decode failed for a reason not its own:
+    // nor is the cover made of them. Recorded only once written: a record never names the picture of
+    // a cover that is not there.
+    if (!first.empty() && !mayKeep({})) return img;
+    if (img) forgetCoverSource(folder);
+    if (writeCachePicture(thumbPath, img)) recordCoverSource(folder, first);
     return img;
 }
 

@@ -73,13 +73,24 @@ public:
     static platform::Image createFullScreenFromImage(const platform::Image& image, const std::string& pFilePath);
     // Previews for every media file below a folder, or for the one file.
     static void createFullScreenPicture(const std::string& path);
-    // The folder's thumbnail: a copy of its first picture's (or video's) thumbnail, or the album
-    // placeholder when it holds none; reused while it matches that thumbnail byte for byte in size.
-    // Null, and nothing written, when the job asking was cancelled during the search.
+    // The folder's thumbnail (its cover): a copy of its first picture's (or video's) thumbnail, or
+    // the album placeholder when it holds none; reused while its record names that picture and it
+    // matches that thumbnail byte for byte in size. Written with the record of the picture it was
+    // drawn from (recordCoverSource). Null, and nothing written, when the job asking was cancelled
+    // during the search.
     static platform::Image getFirstThumbnail(const std::string& folder);
     // The same from `first`, the folder's first picture as getFolderFirstPicPath answered it (""
     // for none), without searching again.
     static platform::Image getFirstThumbnailFrom(const std::string& folder, const std::string& first);
+    // Whether the folder's cached cover may be shown as it is: it is there, its record names the
+    // picture it was drawn from, or none (the album picture), and whoever sees the folder may still
+    // reach that picture (AccessGate, the locks on the way to the folder opened). A lock set since
+    // on the picture, or on a folder on its way, guards what was drawn from it, whenever it was
+    // drawn; so does a cover with no record (one of an earlier version), which is made again.
+    static bool isCoverCurrent(const std::string& folder);
+    // Records that the folder's cover was just written from the picture at `source` (below the
+    // folder); "" for a cover drawn from no picture (a placeholder).
+    static void recordCoverSource(const std::string& folder, const std::string& source);
     // The first media file directly in the folder (by name), else in its subfolders depth first;
     // "" when none. Links are not followed, to files or folders, and nothing behind a lock that
     // whoever sees the folder has not opened (a locked picture or folder in it) is taken: none of

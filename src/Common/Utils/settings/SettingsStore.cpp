@@ -60,6 +60,13 @@ void SettingsStore::set(const std::string& key, const Value& value) {
     platform::UserDefaults::resetStandardUserDefaults();
 }
 
+bool SettingsStore::save(const std::vector<std::pair<std::string, Value>>& values, platform::Error* error) {
+    std::vector<platform::UserDefaults::Change> changes;
+    for (const auto& [key, value] : values)
+        changes.emplace_back(key, value.isNull() ? std::nullopt : std::optional<Value>(value));
+    return store().commit(changes, error);
+}
+
 void SettingsStore::setIntegerText(const std::string& key, int64_t value) { set(key, Value(std::to_string(value))); }
 
 void SettingsStore::remove(const std::string& key) {

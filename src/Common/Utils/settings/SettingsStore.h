@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
 class SettingsStore {
@@ -42,6 +44,10 @@ public:
 
     // Stores `value` (null removes the key) and writes the settings out.
     static void set(const std::string& key, const platform::Value& value);
+    // The same for a setting whose change the user must see fail: when the settings cannot be
+    // written, every key stays as it was (in this run too) and the answer is false, with why.
+    [[nodiscard]] static bool save(const std::vector<std::pair<std::string, platform::Value>>& values,
+                                   platform::Error* error = nullptr);
     // Stores the integer as decimal text ("%d"), the same in every locale.
     static void setIntegerText(const std::string& key, int64_t value);
     // Removes the key and writes the settings out when it was stored.
