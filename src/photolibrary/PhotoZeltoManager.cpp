@@ -116,6 +116,15 @@ void PhotoZeltoManager::viewDidLoad() {
             },
             FileBundleLocalizedString("Refresh"));
     }
+    // What a library row shows is kept until the library changes (the change is told on the thread
+    // that made it).
+    observe(photos::PhotoLibrary::kDidChangeNotification, [weak](const platform::Notification&) {
+        platform::performOnMain(
+            [weak] {
+                if (auto s = weak.lock()) s->libraryChanged();
+            },
+            false);
+    });
     observe(kImportFinishedNotification, [weak](const platform::Notification&) {
         platform::performOnMain(
             [weak] {
@@ -286,6 +295,8 @@ void PhotoZeltoManager::requestLibraryAccess() {
             [weak, earlier, status] {
                 auto s = weak.lock();
                 if (!s) return;
+                // What the library rows showed was fetched with the access there was then.
+                if (status != earlier) s->covers().libraryChanged();
                 if (status == photos::AuthorizationStatus::Authorized) {
                     s->reloadDataAndTable();
                 } else if (status == photos::AuthorizationStatus::Denied &&
@@ -405,12 +416,16 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
     if (cell.detailTextLabel()) cell.detailTextLabel()->setText({});
     const platform::Size pictureSize = ThumbnailCache::tableImageSize();
     if (ip.section == 1) {
-        const auto album = libraryAlbumFromItem(entry);
-        const auto assets = PhotoLibraryUtil::loadFetchResults(album ? &*album : nullptr, false);
-        cell.imageView()->setImage(
-            pictureRef(covers().libraryCover(entry, assets.empty() ? nullptr : &assets.front(), pictureSize)));
+        // The album as the last listing found it: nothing of the library is read per drawing.
+        const auto listed = std::find_if(assetGroups_.begin(), assetGroups_.end(),
+                                         [&entry](const Album& a) { return libraryAlbumItem(a) == entry; });
+        const auto album =
+            listed != assetGroups_.end() ? std::optional<Album>(*listed) : std::optional<Album>(std::nullopt);
+        // Its count and cover come from the covers' workers: until then the row shows its name alone.
+        const AlbumCovers::LibraryRow row = covers().libraryRow(entry, album, pictureSize);
+        cell.imageView()->setImage(pictureRef(row.cover));
         const std::string name = album ? UPickPhotoUtil::getGroupName(*album) : entry;
-        cell.textLabel()->setText(name + "(" + std::to_string(assets.size()) + ")");
+        cell.textLabel()->setText(row.fetched ? name + "(" + std::to_string(row.count) + ")" : name);
         cell.setAccessoryType(ui::AccessoryType::None);
         return;
     }
@@ -439,7 +454,8 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
     cell.textLabel()->setText(textFormated(name, listsEverything
                                                      ? FileUtil::getFilesNumberInFolder(entry, true, nullptr)
                                                      : PhotoZeltoUtils::getFileNumber(entry)));
-    // An album without pictures shows the album picture by name.
+    // An album without pictures shows the album picture by name, and so does one whose cover is
+    // still being searched for.
     bool empty = false;
     const platform::Image cover = covers().localCover(entry, &empty);
     cell.imageView()->setImage(empty ? ui::ImageRef::named("AlbumThumbnail.png") : pictureRef(cover));
@@ -481,7 +497,34 @@ void PhotoZeltoManager::updateTableViewCellObj(const std::string& path, const st
 }
 
 void PhotoZeltoManager::refreshChangedItem(const std::string& path, bool isLocalDocumentEntry) {
+    if (!isLocalDocumentEntry) covers().albumChanged(path);
     updateTableViewCellObj(path, isLocalDocumentEntry ? kLocalDocumentKey : kLocalPhotoKey);
+}
+
+void PhotoZeltoManager::subDirectoryChange(const platform::Notification& n) {
+    // A folder inside an album changed (its count): the album's cover is searched again, and its
+    // row drawn again to show it. A change of an album's own items is seen by the album folder's
+    // time of change.
+    const std::string* object = n.objectAs<std::string>();
+    const std::string inside = object ? PathText::trimmedSlashes(*object) : std::string();
+    if (!inside.empty()) {
+        const std::string docs = FileUtil::documentDirectory();
+        covers().albumChanged(docs + "/" + inside);
+        updateTableViewCellObj(docs + "/" + inside.substr(0, inside.find('/')), kLocalPhotoKey);
+    }
+    PhotoFileManagerController::subDirectoryChange(n);
+}
+
+void PhotoZeltoManager::libraryChanged() {
+    covers().libraryChanged();
+    // The rows on screen fetch what they show again, keeping it until then.
+    auto table = tableView();
+    if (!table || sectionsArray().size() < 2) return;
+    const auto& rows = sectionsArray()[1];
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const ui::IndexPath ip{1, int64_t(r)};
+        if (auto cell = table->cellForRowAtIndexPath(ip)) configureCell(*cell, rows[r], ip);
+    }
 }
 
 std::optional<double> PhotoZeltoManager::heightForHeaderInSection(ui::TableView& table, int64_t section) {

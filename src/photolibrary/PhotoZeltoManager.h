@@ -60,8 +60,9 @@ public:
     void configureLocalDocument(std::vector<std::vector<std::string>>& sections);
     // "text (count)".
     static std::string textFormated(const std::string& text, uint64_t count);
-    // Fills a row. Its picture is a cover the list keeps (covers()): the album picture shows until
-    // the cover is made off the main loop, and the row is filled again then.
+    // Fills a row. Its picture, and a library album's count, are what the list keeps (covers()):
+    // found off the main loop, the album picture (and the bare name) showing until then, and the
+    // row filled again when they come.
     void configureCell(platform::ui::TableViewCell& cell, const std::string& entry, const platform::ui::IndexPath& ip);
     // Rebuilds the sections and reloads the table.
     void reloadDataAndTable();
@@ -69,6 +70,8 @@ public:
     void updateTableViewCellObj(const std::string& path, const std::string& flag);
     // The shell's redraw of a changed item of the list: its row in the albums or the local-documents section.
     void refreshChangedItem(const std::string& path, bool isLocalDocumentEntry) override;
+    // A folder's count changed: when it lies inside an album, the album's cover is searched again.
+    void subDirectoryChange(const platform::Notification& n) override;
     // The "Refresh" button: asks for photo-library access again and rebuilds the list.
     void refresh();
     // Whether the selection holds a device album ("All Photos" is not one).
@@ -202,6 +205,8 @@ private:
     AlbumCovers& covers();
     // The cover of `entry` was made: its row, when on screen, is filled again.
     void coverMade(const std::string& entry);
+    // The photo library changed: the library rows on screen show it.
+    void libraryChanged();
 
     std::vector<Album> assetGroups_;
     std::shared_ptr<platform::ui::BarButtonItem> editItem_;  // the core's edit button

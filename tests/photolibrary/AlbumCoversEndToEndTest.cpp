@@ -1,8 +1,10 @@
 // AlbumCoversEndToEndTest.cpp — in the built program, driven through the console and over Wi-Fi:
-// the album list's covers are made off the main loop, once, and kept. Showing the Photos tab again
-// and again, or a burst of uploads into an album while the list shows, decodes no cover again; the
-// rows show their covers once they are made. The program's debug log says where each picture was
-// decoded. A cover drawn from a picture a lock guards since is not served, whenever it was made.
+// the album list's covers, and its library rows' counts, are found off the main loop, once, and
+// kept. Showing the Photos tab again and again, or a burst of uploads into an album while the list
+// shows, searches no album and decodes no cover again; the rows show their covers once they are
+// made. The program's debug log says where each picture was decoded, each album searched and each
+// library row fetched. A cover drawn from a picture a lock guards since is not served, whenever it
+// was made.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +75,17 @@ TEST(AlbumCoversEndToEnd, TheCoversAreMadeOffTheMainLoopOnceHoweverOftenTheListS
     EXPECT_LE(library.all, kLibraryRows) << "library covers decoded again\n" << r.errors;
     EXPECT_EQ(library.onMain, 0u);
     EXPECT_EQ(placesLogged(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
+
+    // The local album's folders were searched for its cover once, and the library rows' counts
+    // fetched once a row, however often the list was drawn: none of it on the main loop.
+    const LoggedPlaces searched = placesLogged(r.errors, "ThumbnailCache:getFolderFirstPicPath");
+    EXPECT_EQ(searched.all, 1u) << r.errors;
+    EXPECT_EQ(searched.onMain, 0u) << r.errors;
+    const LoggedPlaces counted = placesLogged(r.errors, "PhotoLibraryUtil:countAndNewest");
+    EXPECT_GT(counted.all, 0u) << r.errors;
+    EXPECT_LE(counted.all, kLibraryRows) << "library rows fetched again\n" << r.errors;
+    EXPECT_EQ(counted.onMain, 0u) << r.errors;
+    EXPECT_EQ(placesLogged(r.errors, "PhotoLibraryUtil:loadFetchResults").onMain, 0u) << r.errors;
 }
 
 // Uploads from several clients into an album while the list shows: each upload tells the list its
@@ -118,6 +131,48 @@ TEST(AlbumCoversEndToEnd, ABurstOfUploadsWhileTheListShowsDecodesNoCoverAgain) {
     EXPECT_LE(library.all, kLibraryRows) << "library covers decoded again\n" << r.errors;
     EXPECT_EQ(library.onMain, 0u);
     EXPECT_EQ(placesLogged(r.errors, "ThumbnailCache:generateThumbnailAndScreen").onMain, 0u);
+}
+
+// What the rows found is kept only until what they show changes: a picture sent from the page
+// into a library album while the list shows is counted in its row and in the whole library's, and
+// one sent into a folder inside an album of no picture becomes the album's cover.
+TEST(AlbumCoversEndToEnd, TheRowsShowWhatIsAddedWhileTheListShows) {
+    TestContainer c;
+    ASSERT_NO_FATAL_FAILURE(makeCoveredHome(c));
+    fs::create_directories(platform::Container::documents() / ".Empty" / "Day1");
+    const fs::path small = c.outside() / "small.jpg";
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(small.string(), 16, 16));
+    const std::string bytes = fixtures::readText(small);
+
+    AppRunOptions options;
+    options.timeoutSeconds = 120;
+    options.script =
+        "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait idle\n"
+        "wait for \"Beach(2)\" 60\nwait for \"All Photos(4)\" 60\nwait for \"[image] \\\"Empty (1)\" 60\n"
+        "wait idle\nscreen\n";
+    // Sent once the list is idle, its rows showing what they first found: what they show
+    // afterwards was kept.
+    options.signalWhen = "> wait for \"Beach(2)\"";
+    std::vector<int> statuses;
+    options.whileRunning = [&](const std::string& output, const std::string&) {
+        const uint16_t port = coverSharingPort(output);
+        if (port == 0) return;
+        HttpTestClient client("127.0.0.1", port);
+        for (const char* place : {"/Beach?type=upload&isSystem=1&guid=G", "/.Empty/Day1?type=upload&guid=G"})
+            statuses.push_back(
+                client.request("POST", place, {{"Ajaxupload", "1"}, {"X-File-Name", "new.jpg"}}, bytes).status);
+    };
+    AppRun r = runAppWith({"--home", c.home().string()}, options);
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200}));
+    ASSERT_FALSE(r.timedOut) << r.output;
+    const std::string first = transcriptAfter(r.output, "wait idle");
+    for (const char* row : {"Cell [image] \"Beach(1)\"", "Cell [AlbumThumbnail.png] \"Empty (1)\""})
+        EXPECT_NE(first.find(row), std::string::npos) << row << "\n" << first;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+    const std::string shown = transcriptAfter(r.output, "screen");
+    for (const char* row : {"Cell [image] \"All Photos(4)\"", "Cell [image] \"Beach(2)\"", "Cell [image] \"City(1)\"",
+                            "Cell [image] \"Empty (1)\"", "Cell [image] \"Trip (1)\""})
+        EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
 }
 
 // An album whose only picture lies in a folder inside it: the page's listing of the root makes the

@@ -72,9 +72,14 @@ protected:
         driver.pump();
         return ok;
     }
+    // The texts of a section's rows, once what they read off the main loop (a library album's
+    // count) has come.
     std::vector<std::string> rowsOf(const std::shared_ptr<PhotoFileManagerController>& screen, int64_t section) {
         std::vector<std::string> out;
         auto t = screen->tableView();
+        for (int64_t r = 0; r < t->numberOfRowsInSection(section); ++r)
+            t->scrollToRowAtIndexPath({section, r}, ui::ScrollPosition::None, false);
+        EXPECT_TRUE(coversCame()) << "what the rows read still on its way";
         for (int64_t r = 0; r < t->numberOfRowsInSection(section); ++r) {
             t->scrollToRowAtIndexPath({section, r}, ui::ScrollPosition::None, false);
             auto cell = t->cellForRowAtIndexPath({section, r});

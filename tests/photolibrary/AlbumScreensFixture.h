@@ -96,18 +96,23 @@ protected:
         return list;
     }
     // The list's covers, made off the main loop, have come and show in their rows.
-    void waitForCovers() {
+    void waitForCovers() { ASSERT_TRUE(coversCame()) << "covers still being made"; }
+    bool coversCame() {
         auto making = [] {
             const auto names = platform::Thread::runningNames();
             return std::find(names.begin(), names.end(), "album cover") != names.end();
         };
-        ASSERT_TRUE(driver.runUntil([&] { return !making() && driver.pump() == 0; })) << "covers still being made";
+        return driver.runUntil([&] { return !making() && driver.pump() == 0; });
     }
 
-    // The texts of a section's rows as shown (each row brought on screen first).
+    // The texts of a section's rows as shown (each row brought on screen first). What a row reads
+    // off the main loop (a library album's count) is waited for, as the console waits for it.
     std::vector<std::string> rowTexts(int64_t section) {
         std::vector<std::string> out;
         auto t = list->tableView();
+        for (int64_t r = 0; r < t->numberOfRowsInSection(section); ++r)
+            t->scrollToRowAtIndexPath({section, r}, platform::ui::ScrollPosition::None, false);
+        EXPECT_TRUE(coversCame()) << "what the rows read still on its way";
         for (int64_t r = 0; r < t->numberOfRowsInSection(section); ++r) {
             t->scrollToRowAtIndexPath({section, r}, platform::ui::ScrollPosition::None, false);
             auto cell = t->cellForRowAtIndexPath({section, r});

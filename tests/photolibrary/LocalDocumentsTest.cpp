@@ -42,8 +42,10 @@ protected:
     std::shared_ptr<ui::NavigationController> presentedNav() const {
         return std::dynamic_pointer_cast<ui::NavigationController>(nav->presentedViewController());
     }
+    // Until no screen works and what the list's rows read off the main loop (a library album's
+    // count) has come.
     bool settle() {
-        return driver.runUntil([&] { return !busy(); }, 20) && (driver.pump(), true);
+        return driver.runUntil([&] { return !busy(); }, 20) && coversCame() && (driver.pump(), true);
     }
     bool tap(const std::string& title) {
         settle();

@@ -462,7 +462,9 @@ TEST_F(DeviceGrid, CopiesTheSelectionIntoAnotherAlbumThroughThePicker) {
     selectAll();
     ASSERT_TRUE(driver.tapBarItem("Copy.png"));
     driver.pump();
-    // The picker lists the albums that take content; the chosen album offers "Choose".
+    // The picker lists the albums that take content (their counts read off the main loop); the
+    // chosen album offers "Choose".
+    waitForCovers();
     ASSERT_TRUE(driver.tapRowWithText("Target(1)")) << driver.dumpScreen();
     driver.pump();
     auto chooser = std::dynamic_pointer_cast<PhotoZeltoViewSysImages>(driver.topViewController());
@@ -479,6 +481,7 @@ TEST_F(DeviceGrid, CopiesTheSelectionIntoAnotherAlbumThroughThePicker) {
     const auto other = albumOf("Other", {mediaFile("o1.jpg"), mediaFile("o2.jpg")});
     ASSERT_TRUE(driver.tapBarItem("+"));
     driver.pump();
+    waitForCovers();
     ASSERT_TRUE(driver.tapRowWithText("Other(2)")) << driver.dumpScreen();
     driver.pump();
     auto source = std::dynamic_pointer_cast<PhotoZeltoViewSysImages>(driver.topViewController());

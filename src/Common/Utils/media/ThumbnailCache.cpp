@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/DecodeService.h"
@@ -253,24 +255,85 @@ void ThumbnailCache::createFullScreenPicture(const std::string& path) {
 
 namespace {
 
-// The first picture or video of `folder` by name, else of its folders depth first, that one who
-// opened `opened` may reach.
-std::string firstPictureReached(const std::string& folder, const AccessGate::Opened& opened) {
-    const auto entries = sortedEntries(folder);
+// A test's hook on every folder the cover search reads (setFolderSearchHookForTesting); the flag
+// spares the lock without one.
+struct FolderSearchHook {
+    platform::Mutex mutex;
+    std::function<void(const std::string&)> hook PZ_GUARDED_BY(mutex);
+    std::atomic<bool> set{false};
+};
+
+FolderSearchHook& folderSearchHook() {
+    static FolderSearchHook h;
+    return h;
+}
+
+void reachedFolder(const std::string& folder) {
+    auto& h = folderSearchHook();
+    if (!h.set.load(std::memory_order_acquire)) return;
+    std::function<void(const std::string&)> hook;
+    {
+        platform::MutexLock lock(h.mutex);
+        hook = h.hook;
+    }
+    if (hook) hook(folder);
+}
+
+// One search for a folder's first picture: what whoever sees the folder opened, and what it has
+// read so far of its budget.
+struct FirstPictureSearch {
+    AccessGate::Opened opened;
+    size_t folders = 0;
+    size_t entries = 0;
+    bool ended = false;  // the budget is spent, or the job asking was cancelled: nothing more is read
+};
+
+// An entry of a folder the search read, with its name apart: names are compared as they are
+// sorted, and a folder may hold a search's whole budget of entries.
+struct NamedEntry {
+    std::string name;
+    fs::directory_entry entry;
+};
+
+// The entries of `folder` by name; false (the search ended) when reading them would pass the
+// search's budget or its job was cancelled.
+bool readWithinBudget(const std::string& folder, FirstPictureSearch& search, std::vector<NamedEntry>& out) {
+    if (isCancelled() || ++search.folders > ThumbnailCache::kMostFoldersSearched) {
+        search.ended = true;
+        return false;
+    }
+    reachedFolder(folder);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (++search.entries > ThumbnailCache::kMostEntriesSearched) {
+            search.ended = true;
+            return false;
+        }
+        out.push_back({it->path().filename().string(), *it});
+    }
+    std::sort(out.begin(), out.end(), [](const NamedEntry& a, const NamedEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+// The first picture or video of `folder` by name, else of its folders depth first, that the
+// search's asker may reach.
+std::string firstPictureReached(const std::string& folder, FirstPictureSearch& search) {
+    std::vector<NamedEntry> entries;
+    if (!readWithinBudget(folder, search, entries)) return {};
     // Only a picture the folder really holds: a link may lead into a locked album, and the cover
     // is shown to whoever may see this folder. Nor one behind a lock of its own, or of a folder in
     // this one: whoever sees the folder has not opened those.
-    for (const auto& e : entries) {
+    for (const auto& [name, e] : entries) {
         std::error_code ec;
-        if (e.is_regular_file(ec) && !e.is_symlink(ec) && UAudioCommonUtil::isSupportPhotoOrVideo(e.path().string()) &&
-            AccessGate::mayReach(e.path().string(), opened))
+        if (e.is_regular_file(ec) && !e.is_symlink(ec) && UAudioCommonUtil::isSupportPhotoOrVideo(name) &&
+            AccessGate::mayReach(e.path().string(), search.opened))
             return e.path().string();
     }
     // Links to folders are not followed: a link to an ancestor would never end the search.
-    for (const auto& e : entries) {
-        if (!isRealDirectory(e) || !AccessGate::mayReach(e.path().string(), opened)) continue;
-        std::string found = firstPictureReached(e.path().string(), opened);
-        if (!found.empty()) return found;
+    for (const auto& [name, e] : entries) {
+        if (!isRealDirectory(e) || !AccessGate::mayReach(e.path().string(), search.opened)) continue;
+        std::string found = firstPictureReached(e.path().string(), search);
+        if (!found.empty() || search.ended) return found;
     }
     return {};
 }
@@ -298,6 +361,13 @@ void forgetCoverSource(const std::string& folder) {
 }
 
 }  // namespace
+
+void ThumbnailCache::setFolderSearchHookForTesting(std::function<void(const std::string& folder)> hook) {
+    auto& h = folderSearchHook();
+    platform::MutexLock lock(h.mutex);
+    h.set.store(static_cast<bool>(hook), std::memory_order_release);
+    h.hook = std::move(hook);
+}
 
 void ThumbnailCache::recordCoverSource(const std::string& folder, const std::string& source) {
     const std::string record = ThumbnailCacheFiles::getCoverSourceFile(folder);
@@ -329,12 +399,24 @@ bool ThumbnailCache::isCoverCurrent(const std::string& folder) {
 }
 
 std::string ThumbnailCache::getFolderFirstPicPath(const std::string& folder) {
-    return firstPictureReached(folder, AccessGate::Opened::wayTo(folder));
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} {}", folder, platform::threadPlaceText());
+    FirstPictureSearch search{AccessGate::Opened::wayTo(folder)};
+    std::string first = firstPictureReached(folder, search);
+    if (search.ended && !isCancelled())
+        PZ_LOG(kLogClass, __func__, "{}: no cover; gave up after {} folders and {} entries", folder,
+               std::min(search.folders, kMostFoldersSearched), std::min(search.entries, kMostEntriesSearched));
+    return first;
 }
 
 Image ThumbnailCache::getFirstThumbnail(const std::string& folder) {
-    const std::string thumbPath = getThumbFileForPath(folder, false, true);
     const std::string first = getFolderFirstPicPath(folder);
+    // A search cut short by its job's end found nothing to go by: nothing is written.
+    if (isCancelled()) return {};
+    return getFirstThumbnailFrom(folder, first);
+}
+
+Image ThumbnailCache::getFirstThumbnailFrom(const std::string& folder, const std::string& first) {
+    const std::string thumbPath = getThumbFileForPath(folder, false, true);
     const std::string itemThumb = first.empty() ? std::string() : getThumbFileForPath(first, false, false);
     const bool itemThumbExists = exists(itemThumb);
     // The cover is this picture's while its record says so: one of another (a picture a lock

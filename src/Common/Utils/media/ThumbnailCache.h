@@ -4,6 +4,8 @@
 // makes no picture, so that the file jobs need no picture or video reader). Every file is written to a temporary name
 // and renamed, so any thread may make any file at any time and a reader never sees half a file.
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,8 +76,12 @@ public:
     // The folder's thumbnail (its cover): a copy of its first picture's (or video's) thumbnail, or
     // the album placeholder when it holds none; reused while its record names that picture and it
     // matches that thumbnail byte for byte in size. Written with the record of the picture it was
-    // drawn from (recordCoverSource).
+    // drawn from (recordCoverSource). Null, and nothing written, when the job asking was cancelled
+    // during the search.
     static platform::Image getFirstThumbnail(const std::string& folder);
+    // The same from `first`, the folder's first picture as getFolderFirstPicPath answered it (""
+    // for none), without searching again.
+    static platform::Image getFirstThumbnailFrom(const std::string& folder, const std::string& first);
     // Whether the folder's cached cover may be shown as it is: it is there, its record names the
     // picture it was drawn from, or none (the album picture), and whoever sees the folder may still
     // reach that picture (AccessGate, the locks on the way to the folder opened). A lock set since
@@ -88,8 +94,17 @@ public:
     // The first media file directly in the folder (by name), else in its subfolders depth first;
     // "" when none. Links are not followed, to files or folders, and nothing behind a lock that
     // whoever sees the folder has not opened (a locked picture or folder in it) is taken: none of
-    // them is a cover.
+    // them is a cover. The search is bounded: past kMostFoldersSearched folders read, or
+    // kMostEntriesSearched entries read in them, it gives up and answers "" (the folder shows the
+    // placeholder), as it does as soon as the job asking is cancelled. It reads folders: ask it
+    // from a job, never on the main loop.
     static std::string getFolderFirstPicPath(const std::string& folder);
+    // A cover is found in the first folders of any album a person keeps; a tree of hundreds of
+    // thousands of folders without a picture is not read to its end for one.
+    static constexpr size_t kMostFoldersSearched = 4096;
+    static constexpr size_t kMostEntriesSearched = 256 * 1024;
+    // Tests: `hook` hears each folder the search is about to read, on the thread that searches.
+    static void setFolderSearchHookForTesting(std::function<void(const std::string& folder)> hook);
     // A folder's first thumbnail; a file's cached thumbnail, made (with its preview) when missing.
     static platform::Image generateThumbnailAndScreenFromPath(const std::string& path);
     // The same for a file's thumbnail only.

@@ -10,6 +10,7 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/ImageManager.h"
@@ -20,6 +21,7 @@ using platform::Size;
 using platform::photos::PhotoLibrary;
 
 namespace {
+constexpr const char* kLogClass = "PhotoLibraryUtil";
 constexpr const char* kThumb = "_thumb";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
@@ -57,9 +59,24 @@ void storeDate(const char* key, platform::Date date) {
 
 std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::loadFetchResults(const LibraryAlbum* album,
                                                                                bool isOrder) {
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} {}", album ? album->localIdentifier : "library", platform::threadPlaceText());
     auto lib = PhotoLibrary::shared();
     if (!lib) return {};
     return album ? lib->fetchAssetsInCollection(*album, mediaFetch(isOrder)) : lib->fetchAssets(mediaFetch(isOrder));
+}
+
+size_t PhotoLibraryUtil::countAndNewest(const LibraryAlbum* album, std::optional<LibraryAsset>* newest) {
+    PZ_LOG_DEBUG(kLogClass, __func__, "{} {}", album ? album->localIdentifier : "library", platform::threadPlaceText());
+    if (newest) newest->reset();
+    auto lib = PhotoLibrary::shared();
+    if (!lib) return 0;
+    platform::photos::FetchOptions first = mediaFetch(false);
+    if (newest) {
+        first.fetchLimit = 1;
+        const auto found = album ? lib->fetchAssetsInCollection(*album, first) : lib->fetchAssets(first);
+        if (!found.empty()) *newest = found.front();
+    }
+    return lib->countOfAssets(album, first.mediaTypes);
 }
 
 std::vector<PhotoLibraryUtil::LibraryAsset> PhotoLibraryUtil::getSystemALAssetsFromGroup(const LibraryAlbum& album) {

@@ -6,6 +6,7 @@
 // an item Documents/<title>/<file name>, both names made safe first. An album given as null
 // stands for the whole library.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ public:
     // The pictures and videos of the album (or library) by creation date, oldest first unless not
     // `isOrder`.
     static std::vector<LibraryAsset> loadFetchResults(const LibraryAlbum* album, bool isOrder = true);
+    // How many pictures and videos the album (or library) holds, and the newest of them in
+    // `newest` (none when it holds none), without fetching them all.
+    static size_t countAndNewest(const LibraryAlbum* album, std::optional<LibraryAsset>* newest);
     static std::vector<LibraryAsset> getSystemALAssetsFromGroup(const LibraryAlbum& album);
     // The asset of a local identifier, also given as a file URL ("file:///<id>"); none when unknown.
     static std::optional<LibraryAsset> getItemById(const std::string& identifier);

@@ -14,6 +14,8 @@
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Thread.h"
 
 namespace fs = std::filesystem;
 using platform::Image;
@@ -286,6 +288,37 @@ TEST_F(CacheTest, FolderThumbnailIsACopyOfTheFirstItemsOrThePlaceholder) {
     EXPECT_EQ(fixtures::readText(folderThumb),
               fixtures::readText(U::getThumbFileForPath(docs + "/.Album/sub/y.png", false, false)));
     EXPECT_EQ(U::getFirstThumbnail(docs + "/.Album").pixelWidth(), 225);
+}
+
+// A search for a folder's first picture ends at its next folder once its job is cancelled (the
+// album list that asked is gone): it answers none, and the folder's thumbnail is not written from it.
+TEST_F(CacheTest, TheFirstPictureSearchEndsAtItsNextFolderOnceItsJobIsCancelled) {
+    for (int i = 0; i < 5; ++i) fs::create_directories(docs + "/.Deep/a" + std::to_string(i));
+    picture("/.Deep/b/z.jpg");
+    std::vector<std::string> read;
+    U::setFolderSearchHookForTesting([&read](const std::string& folder) {
+        read.push_back(folder);
+        if (read.size() == 3) platform::Thread::current()->cancel();
+    });
+    std::string first = "?";
+    Image folderThumb;
+    {
+        platform::JobOwner jobs;  // ends the job before what it uses goes
+        auto job = jobs.start(
+            [&] {
+                first = U::getFolderFirstPicPath(docs + "/.Deep");
+                folderThumb = U::getFirstThumbnail(docs + "/.Deep");
+            },
+            "cover search");
+        ASSERT_TRUE(job->waitUntilFinished(60));
+    }
+    U::setFolderSearchHookForTesting({});
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(read.size(), 3u) << "folders read after the cancel";
+    EXPECT_FALSE(folderThumb);
+    EXPECT_FALSE(fs::exists(U::getThumbFileForPath(docs + "/.Deep", false, false)));
+    // Asked again by a job that goes on, it finds the picture.
+    EXPECT_EQ(U::getFolderFirstPicPath(docs + "/.Deep"), docs + "/.Deep/b/z.jpg");
 }
 
 TEST_F(CacheTest, ConcurrentMakersNeverLetAReaderSeeHalfAFile) {
