@@ -311,7 +311,9 @@ struct HTTPServer::Internals {
     }
 
     // The request is no longer set aside; with `answering`, its answer is about to be queued and a
-    // stop under way waits for it to go out.
+    // stop waits for it to go out, whether the stop is under way already or begins before it has
+    // gone: the work that completed it may be ended by the stop's own beginning (a question
+    // withdrawn), its answer queued a moment before the server stops.
     static void settle(HTTPServer& server, RequestState& state, bool answering) {
         MutexLock lock(server.answersMutex_);
         if (state.setAside) {
@@ -319,7 +321,7 @@ struct HTTPServer::Internals {
             --server.settingAside_;
             if (state.deferred) server.setAside_.erase(state.deferred);
             state.deferred.reset();
-            if (answering && server.stopping_ && !state.awaitedByStop) {
+            if (answering && !state.awaitedByStop) {
                 state.awaitedByStop = true;
                 ++server.unsent_;
             }

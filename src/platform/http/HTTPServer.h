@@ -136,8 +136,8 @@ private:
     std::unique_ptr<ServiceAnnouncer> announcer_ PZ_GUARDED_BY(mutex_);
     // The threads serving requests, adopted as each first serves one; stop() abandons them.
     platform::AdoptedThreads requestThreads_;
-    // The answers of requests being made (their response hook runs) and, once a stop has begun, the
-    // ones it waits to see sent.
+    // The answers of requests being made (their response hook runs) and the ones a stop waits to
+    // see sent: those made once it has begun, and every deferred answer queued and not yet sent.
     Mutex answersMutex_;
     std::condition_variable answersChanged_;
     bool stopping_ PZ_GUARDED_BY(answersMutex_) = false;
