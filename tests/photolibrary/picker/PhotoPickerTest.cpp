@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "Common/Utils/resources/BundleUtil.h"
+#include "TestTime.h"
 #include "UITestEnvironment.h"
 #include "photolibrary/picker/DLFAssetsLayout.h"
 #include "photolibrary/picker/DLFPhotoCell.h"
@@ -72,8 +73,10 @@ protected:
         addPictures(6, "Trip");
     }
     void TearDown() override {
-        // Thumbnails are made on threads of their own: let them end before the library goes.
-        EXPECT_TRUE(RunLoop::main().runUntil([] { return Thread::runningCount() == 0; }, 10));
+        // Thumbnails are made on threads of their own: let them end before the library goes (a
+        // deadline only a stuck thread passes, in this build's time: the sanitizers' builds on a
+        // busy machine took more than ten seconds).
+        EXPECT_TRUE(RunLoop::main().runUntil([] { return Thread::runningCount() == 0; }, testSeconds(60)));
         RunLoop::main().pump();
         DLFPhotosSelectionManager::sharedManager().removeAllAssets();
         DLFPhotosLibrary::sharedLibrary().stopObserving();
