@@ -55,8 +55,9 @@ TEST(StoredNamesEndToEnd, NamesWithABackslashAreListedDownloadedAndTiledAsStored
     HttpReply listing, folderMade;
     AppRunOptions options;
     options.script =
-        "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Trip (4)\" 60\ntap Trip\ntap "
-        "\"x\\\\b.jpg\"\nwait idle\n";
+        "tab Sharing\nwait for \"http://127.0.0.1:\" 60\ntab Photos\nwait for \"Trip (4)\" 60\ntap Trip\n"
+        // The pictures sent are still being taken in (their thumbnails made) while the album shows.
+        "wait gone \"Importing\" 120\ntap \"x\\\\b.jpg\"\nwait idle\n";
     options.signalWhen = "\"http://127.0.0.1:";
     options.whileRunning = [&](const std::string& output, const std::string&) {
         const uint16_t port = sharingPortShown(output);
