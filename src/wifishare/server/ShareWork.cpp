@@ -1,20 +1,36 @@
 #include "wifishare/server/ShareWork.h"
 
 ShareWork::Queued ShareWork::run(Task task) {
+    uint64_t serving = 0;
     {
         platform::MutexLock lock(mutex_);
         if (stopped_) return Queued::Stopped;
+        serving = serving_;
     }
-    work_.add(std::move(task));
+    work_.add(unlessStoppedSince(serving, std::move(task)));
     return Queued::Yes;
 }
 
+// A task queued as a stop began (its queue already emptied) would run after the stop, when its
+// browser has been answered already: it is dropped unrun instead, as the stop drops the queued ones.
+ShareWork::Task ShareWork::unlessStoppedSince(uint64_t serving, Task task) {
+    return [this, serving, task = std::move(task)] {
+        {
+            platform::MutexLock lock(mutex_);
+            if (stopped_ || serving_ != serving) return;
+        }
+        task();
+    };
+}
+
 ShareWork::Queued ShareWork::ask(Task task) {
+    uint64_t serving = 0;
     {
         platform::MutexLock lock(mutex_);
         if (stopped_) return Queued::Stopped;
         if (questions_ >= kMaxQuestions) return Queued::Busy;
         ++questions_;
+        serving = serving_;
     }
     // Counted until the task has run or has been dropped unrun.
     struct Counted {
@@ -28,7 +44,7 @@ ShareWork::Queued ShareWork::ask(Task task) {
         ShareWork* work;
     };
     auto counted = std::make_shared<Counted>(this);
-    questionPool_.add([counted, task = std::move(task)] { task(); });
+    questionPool_.add([counted, task = unlessStoppedSince(serving, std::move(task))] { task(); });
     return Queued::Yes;
 }
 
@@ -40,6 +56,7 @@ size_t ShareWork::questionCount() const {
 void ShareWork::start() {
     platform::MutexLock lock(mutex_);
     stopped_ = false;
+    ++serving_;
 }
 
 void ShareWork::stop() {

@@ -17,6 +17,7 @@
 // jobs when it goes. Thread-safe.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -48,8 +49,12 @@ public:
     void stop();
 
 private:
+    Task unlessStoppedSince(uint64_t serving, Task task);
+
     mutable platform::Mutex mutex_;
     bool stopped_ PZ_GUARDED_BY(mutex_) = false;
+    // Counts the starts: a task runs only in the serving it was queued in.
+    uint64_t serving_ PZ_GUARDED_BY(mutex_) = 0;
     size_t questions_ PZ_GUARDED_BY(mutex_) = 0;
     // Last: their tasks end before the counts go.
     platform::JobPool work_{"ShareWork", kWorkers, platform::JobPool::Order::OldestFirst};
