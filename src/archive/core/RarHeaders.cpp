@@ -89,6 +89,7 @@ public:
 
 private:
     static constexpr size_t kWindow = 1 << 20;
+    static constexpr size_t kSmallRead = 16 << 10;
     static constexpr uint64_t kHeadersPerCheck = 4096;
 
     bool askStop() {
@@ -98,7 +99,11 @@ private:
 
     bool fill(uint64_t offset, size_t length) {
         if (askStop()) return false;
-        const size_t want = std::max(kWindow, length);
+        // Headers that follow one another closely come in one large read; past a member's data
+        // (a picture's megabytes, skipped) a small one does, as the next header most likely lies as
+        // far again: a listing reads about what it lists, not a window per member.
+        const bool following = filled_ > 0 && offset >= start_ && offset - start_ <= filled_ + kWindow;
+        const size_t want = std::max(following ? kWindow : kSmallRead, length);
         if (window_.size() < want) window_.resize(want);
         size_t got = 0;
         while (got < want) {
