@@ -65,7 +65,7 @@ size_t BrowserListing::readFolder(const std::string& folder, const Filter& filte
         while (auto* e = ::readdir(d)) {
             const char* n = e->d_name;
             if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
-            if (filter.atRoot && std::strcmp(n, "Inbox") == 0) continue;
+            if (filter.atRoot && std::strcmp(n, FileUtil::kInboxName) == 0) continue;
             if (std::strcmp(n, ".DS_Store") == 0 || std::strcmp(n, "__MACOSX") == 0) continue;
             Item item;
             item.name = n;

@@ -374,7 +374,7 @@ void PhotoZeltoManager::configureSections() {
     std::stable_sort(names.begin(), names.end(),
                      [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
     for (const auto& name : names)
-        if (name != "Inbox") sections[0].push_back(folder + "/" + name);
+        if (name != FileUtil::kInboxName) sections[0].push_back(folder + "/" + name);
     sections[1].push_back(allPhotosItem());
     const bool destination = isPickerScreen() && isPickDirectory();
     for (const auto& album : assetGroups_)

@@ -309,13 +309,13 @@ std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& 
     // can plant one) would make "inside the Inbox" mean a folder anywhere, and its files would be
     // moved away from where they belong.
     const fs::path documents = platform::Container::documents();
-    if (!platform::FileStatus::isFolder((documents / "Inbox").string())) return std::nullopt;
+    if (!platform::FileStatus::isFolder((documents / FileUtil::kInboxName).string())) return std::nullopt;
     // The named path, "." and ".." resolved by its text, must lie below the Inbox (Documents spelled
     // as the container gives it, or without the links above it); from there on no link is followed.
     const fs::path named = fs::path(*path).lexically_normal();
     std::error_code ec;
     for (const fs::path& docs : {documents, fs::canonical(documents, ec)}) {
-        const fs::path inbox = docs / "Inbox";
+        const fs::path inbox = docs / FileUtil::kInboxName;
         if (docs.empty() || !platform::SafePath::isWithin(inbox.string(), named.string())) continue;
         const fs::path relative = named.lexically_relative(inbox);
         if (relative.empty() || relative == ".") return std::nullopt;
@@ -348,7 +348,7 @@ bool CommonApplication::openURL(platform::ui::Application&, const std::string& u
 
 void CommonApplication::handOverInboxAtLaunch(platform::ui::Application& app) {
     if (!platform::Container::isOpen()) return;
-    const fs::path inbox = platform::Container::documents() / "Inbox";
+    const fs::path inbox = platform::Container::documents() / FileUtil::kInboxName;
     // A link in the Inbox's place is no Inbox (openURL refuses its files too).
     if (!platform::FileStatus::isFolder(inbox.string())) return;
     std::vector<std::string> names;

@@ -241,7 +241,9 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
     if (isLocalDocumentPath()) return names;  // its archives come with loadOther
     if (FileUtil::getDocumentRelativePath(folder).empty()) {
         FolderListing::foldersnameOfCurrentDirectory(folder, names);
-        std::erase_if(names, [](const std::string& n) { return n == "Inbox" || n == ".DS_Store" || n == "__MACOSX"; });
+        std::erase_if(names, [](const std::string& n) {
+            return n == FileUtil::kInboxName || n == ".DS_Store" || n == "__MACOSX";
+        });
         // The covers are made on the thumbnail pool: the listing names their addresses at once, and
         // a fetch of one still to be made waits for it (a picture that decodes slowly holds no
         // request thread of a listing).

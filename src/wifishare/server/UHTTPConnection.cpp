@@ -676,7 +676,7 @@ std::shared_ptr<const ShareListingCache::Listing> UHTTPConnection::listingOf(con
 std::vector<std::string> UHTTPConnection::loadCurrentFileList(const std::string& folder) {
     std::vector<std::string> names;
     FolderListing::filesnameInCurrentFolder(folder, names, true, nullptr);
-    if (FileUtil::getDocumentRelativePath(folder).empty()) std::erase(names, std::string("Inbox"));
+    if (FileUtil::getDocumentRelativePath(folder).empty()) std::erase(names, std::string(FileUtil::kInboxName));
     FileManagerUtil::ignoreFile(names);
     return names;
 }

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileListItem.h"
 #include "Common/Utils/files/FileUtilInternal.h"
 #include "Common/Utils/files/IActionProgress.h"
@@ -200,13 +202,35 @@ bool FileUtil::hasPrefix(const std::string& path, const std::string& prefix) {
 
 // ---- Unique new names ----
 
+const std::vector<std::string>& FileUtil::namesKeptInDocuments() {
+    static const std::vector<std::string> kNames = {kInboxName, PasswordCipherUtil::kLocalDocumentItemName};
+    return kNames;
+}
+
+bool FileUtil::isKeptInDocuments(const std::string& folder, const std::string& name) {
+    const auto& kept = namesKeptInDocuments();
+    if (std::find(kept.begin(), kept.end(), name) == kept.end()) return false;
+    std::string place = folder;
+    while (place.size() > 1 && place.back() == '/') place.pop_back();
+    const std::string documents = documentDirectory();
+    return !documents.empty() && place == documents;
+}
+
+namespace {
+// Whether a new item may take `name` in `folder`: nothing lies there, and it is not a name the
+// program keeps for its own items.
+bool isFreeName(const std::string& folder, const std::string& name, const std::string& path) {
+    return !lexists(path) && !FileUtil::isKeptInDocuments(folder, name);
+}
+}  // namespace
+
 std::string FileUtil::getCreateFileName(const std::string& folder, const std::string& filename,
                                         const std::string& extension) {
     const std::string tail = extension.empty() ? std::string() : "." + extension;
     // A file named "..jpg" has the stem "." and stays in the folder; its numbered names do too.
     if (folder.empty() || filename.empty() || !isSafeComponent(filename + tail)) return {};
     std::string candidate = join(folder, filename + tail);
-    if (!lexists(candidate)) return candidate;
+    if (isFreeName(folder, filename + tail, candidate)) return candidate;
     std::string stem = filename, own;
     const std::string ownExt = getFileExtension(filename);
     if (!tail.empty() && !ownExt.empty() && filename.size() > ownExt.size() + 1) {
@@ -238,7 +262,7 @@ std::string FileUtil::createFreeFile(const std::string& folder, const std::strin
 std::string FileUtil::getCreateFolderName(const std::string& folder, const std::string& filename) {
     if (folder.empty() || !isSafeComponent(filename)) return {};
     std::string candidate = join(folder, filename);
-    if (!lexists(candidate)) return candidate;
+    if (isFreeName(folder, filename, candidate)) return candidate;
     for (uint64_t n = 2;; ++n) {
         candidate = join(folder, PathText::numberedItemName(filename, n));
         if (!lexists(candidate)) return candidate;
@@ -248,7 +272,7 @@ std::string FileUtil::getCreateFolderName(const std::string& folder, const std::
 std::string FileUtil::getCreateName(const std::string& folder, const std::string& filename) {
     if (folder.empty() || !isSafeComponent(filename)) return {};
     std::string candidate = join(folder, filename);
-    if (!lexists(candidate)) return candidate;
+    if (isFreeName(folder, filename, candidate)) return candidate;
     if (isFolderFollowing(candidate)) return getCreateFolderName(folder, filename);
     const std::string ext = getFileExtension(filename);
     return getCreateFileName(folder, ext.empty() ? filename : getFileNameNoExtension(filename), ext);

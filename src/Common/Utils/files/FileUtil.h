@@ -104,7 +104,15 @@ public:
 
     // ---- Unique new names (tested against the file system at the moment of the call) ----
     // Each answers a full path inside `folder`, or "" when the name could leave the folder (empty,
-    // ".", "..", containing "/" or NUL): the caller reports that.
+    // ".", "..", containing "/" or NUL): the caller reports that. In the root of Documents a name
+    // the program keeps for its own items is taken, whether or not anything lies there.
+
+    // The names the program keeps for its own items in the root of Documents: "Inbox", where files
+    // handed over arrive, and the local documents' entry (ReservedNames says why no item of a
+    // person's may take them); whether `name` in `folder` (absolute) is one of them there.
+    static constexpr const char* kInboxName = "Inbox";
+    static const std::vector<std::string>& namesKeptInDocuments();
+    static bool isKeptInDocuments(const std::string& folder, const std::string& name);
 
     // name.extension, then "name 2.extension", "name 3.extension", ...; a name that carries its own
     // extension keeps it before the given one ("archive.tar"+"gz" -> "archive 2.tar.gz"). Where a

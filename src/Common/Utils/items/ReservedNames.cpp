@@ -1,21 +1,12 @@
 #include "Common/Utils/items/ReservedNames.h"
 
-#include <algorithm>
-
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 
-const std::vector<std::string>& ReservedNames::names() {
-    static const std::vector<std::string> kNames = {kInbox, kLocalDocuments};
-    return kNames;
-}
+const std::vector<std::string>& ReservedNames::names() { return FileUtil::namesKeptInDocuments(); }
 
 bool ReservedNames::isReserved(const std::string& folder, const std::string& name) {
-    if (std::find(names().begin(), names().end(), name) == names().end()) return false;
-    std::string place = folder;
-    while (place.size() > 1 && place.back() == '/') place.pop_back();
-    const std::string documents = FileUtil::documentDirectory();
-    return !documents.empty() && place == documents;
+    return FileUtil::isKeptInDocuments(folder, name);
 }
 
 bool ReservedNames::isReservedPath(const std::string& path) {

@@ -9,22 +9,24 @@
 // A folder of a person's that took one would be taken for what the program keeps there: its files
 // emptied out of it, or its lock put in place of the local documents'. Every road that gives an
 // item of the root its name (a rename, a new folder or album, a paste or move, the page's new
-// folder) asks here first and, refused, says why. The default album and the editor's backup folder
-// are not among them: they are albums and folders like a person's own, shown, opened, renamed and
-// locked as those are, which the program only fills.
-// Thread-safe (no state).
+// folder) asks here first and, refused, says why; a name the program chooses itself (an archive
+// extracted, a copy numbered) passes over them (FileUtil's free names, which hold the table).
+// The default album and the editor's backup folder are not among them: they are albums and
+// folders like a person's own, shown, opened, renamed and locked as those are, which the program
+// only fills. Thread-safe (no state).
 #pragma once
 #include <string>
 #include <vector>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
+#include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Error.h"
 
 class ReservedNames {
 public:
     ReservedNames() = delete;
 
-    static constexpr const char* kInbox = "Inbox";
+    static constexpr const char* kInbox = FileUtil::kInboxName;
     static constexpr const char* kLocalDocuments = PasswordCipherUtil::kLocalDocumentItemName;
 
     // The names above, in that order.

@@ -194,6 +194,21 @@ TEST(FileUtilUniqueNames, FolderAndGenericNames) {
     EXPECT_EQ(FileUtil::getCreateName(d, "link"), d + "/link 2");
 }
 
+// The names the program keeps for its own items in the root of Documents are never chosen there
+// for a new item, though nothing lies there yet; elsewhere they are names like others.
+TEST(FileUtilUniqueNames, TheNamesTheProgramKeepsAreTakenInTheRootOfDocuments) {
+    TestContainer box;
+    const std::string d = FileUtil::documentDirectory();
+    fs::create_directories(d + "/Files");
+    for (const std::string kept : {"Inbox", "PhotoZelto_Local_Document"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_EQ(FileUtil::getCreateFolderName(d, kept), d + "/" + kept + " 2");
+        EXPECT_EQ(FileUtil::getCreateName(d + "/", kept), d + "/" + kept + " 2");
+        EXPECT_EQ(FileUtil::getCreateFileName(d, kept, ""), d + "/" + kept + " 2");
+        EXPECT_EQ(FileUtil::getCreateFolderName(d + "/Files", kept), d + "/Files/" + kept);
+    }
+}
+
 TEST(FileUtilUniqueNames, NamesThatWouldLeaveTheFolderAreRefused) {
     TestContainer box;
     const std::string d = FileUtil::documentDirectory();
