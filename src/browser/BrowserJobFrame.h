@@ -112,6 +112,6 @@ private:
     Screen& screen_;
     std::string actionObject_;
     bool watcherPausedByJob_ = false;
-    // Last: the jobs end before the rest of the frame goes.
+    // Last: the jobs are cancelled before the rest of the frame goes.
     ScreenJobs jobs_{"FileManagerController", ScreenJob::Replaced::Dropped};
 };

@@ -62,5 +62,5 @@ private:
     std::vector<std::vector<Row>> preferences_;
     // The measurement is the only job and always reports while the screen lives: closing the screen
     // does not stop it.
-    ScreenJobs jobs_{"PropertyViewController", ScreenJob::Replaced::StillRun};  // last: its jobs end first
+    ScreenJobs jobs_{"PropertyViewController", ScreenJob::Replaced::StillRun};  // last: its jobs are cancelled first
 };

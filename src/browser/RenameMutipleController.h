@@ -149,5 +149,5 @@ private:
     std::map<int64_t, std::shared_ptr<platform::ui::TextField>> passwordInfos_;
     std::map<int64_t, std::shared_ptr<platform::ui::TextField>> confirmPwdInfos_;
     std::vector<std::shared_ptr<RenameTextView>> tTxtControls_;
-    ScreenJobs jobs_{"RenameMutipleController", ScreenJob::Replaced::StillRun};  // last: its jobs end first
+    ScreenJobs jobs_{"RenameMutipleController", ScreenJob::Replaced::StillRun};  // last: its jobs are cancelled first
 };

@@ -251,5 +251,5 @@ private:
     // Its runs hold the screen while they work, so the screen's end only stops the pool.
     ViewerPictureLoader pictureLoader_{loaderScreen_, "ImageViewScrollController"};
     std::optional<platform::NotificationCenter::Token> backgroundToken_;
-    ScreenJobs jobs_{"ImageViewScrollController", ScreenJob::Replaced::StillRun};  // last: its jobs end first
+    ScreenJobs jobs_{"ImageViewScrollController", ScreenJob::Replaced::StillRun};  // last: its jobs are cancelled first
 };

@@ -35,5 +35,6 @@ public:
 
 private:
     std::vector<std::string> filesName_;
-    ScreenJobs jobs_{"OnlineImagePreviewController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
+    ScreenJobs jobs_{"OnlineImagePreviewController",
+                     ScreenJob::Replaced::Dropped};  // last: its jobs are cancelled first
 };

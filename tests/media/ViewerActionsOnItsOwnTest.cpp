@@ -8,6 +8,7 @@
 #include "DocumentsScreenTest.h"
 #include "MediaFixtures.h"
 #include "PhotoLibraryServiceGone.h"
+#include "TestTime.h"
 #include "media/ViewerActions.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/mail/MailComposeViewController.h"
@@ -46,7 +47,7 @@ struct ActionsStandInScreen : ViewerActions::Screen {
     std::vector<bool> busyChanges;
     std::vector<std::string> failures;
     std::vector<ImageViewerItem> unlisted;
-    ScreenJobs screenJobs{"ActionsStandInScreen", ScreenJob::Replaced::StillRun};  // last: its jobs end first
+    ScreenJobs screenJobs{"ActionsStandInScreen", ScreenJob::Replaced::StillRun};  // last: its jobs are cancelled first
 };
 
 class ViewerActionsOnItsOwn : public DocumentsScreenTest {
@@ -59,7 +60,9 @@ protected:
         mount(screen.over);
     }
     void TearDown() override {
-        screen.screenJobs.endJobs();
+        // The stand-in's jobs end before it goes (a screen's frame would not wait for them).
+        screen.screenJobs.cancel();
+        EXPECT_TRUE(driver.runUntil([&] { return !screen.screenJobs.hasRunningJobs(); }, testSeconds(30)));
         DocumentsScreenTest::TearDown();
         platform::photos::PhotoLibrary::setQuestions(nullptr);
     }

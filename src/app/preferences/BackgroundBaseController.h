@@ -100,5 +100,5 @@ private:
     void readPicture(const std::string& path);
     std::shared_ptr<platform::photos::ImagePickerController> picker_;
     bool isMorePicture_ = false;
-    ScreenJobs jobs_{"BackgroundBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
+    ScreenJobs jobs_{"BackgroundBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs are cancelled first
 };

@@ -141,5 +141,5 @@ private:
     std::vector<std::string> softArrays_;
     std::vector<std::string> creditsArray_;
     std::shared_ptr<platform::Thread> clearThread_;
-    ScreenJobs jobs_{"SystemSettingsController", ScreenJob::Replaced::StillRun};  // last: its jobs end first
+    ScreenJobs jobs_{"SystemSettingsController", ScreenJob::Replaced::StillRun};  // last: its jobs are cancelled first
 };

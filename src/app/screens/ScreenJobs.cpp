@@ -1,15 +1,50 @@
 #include "app/screens/ScreenJobs.h"
 
+#include <atomic>
+
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+
+namespace {
+// A test's hook before every job's body (setStartHookForTesting); the flag spares the lock without one.
+struct StartHook {
+    platform::Mutex mutex;
+    std::function<void(const std::string&)> hook PZ_GUARDED_BY(mutex);
+    std::atomic<bool> set{false};
+};
+
+StartHook& startHook() {
+    static StartHook h;
+    return h;
+}
+
+void runStartHook(const std::string& name) {
+    auto& h = startHook();
+    if (!h.set.load(std::memory_order_acquire)) return;
+    std::function<void(const std::string&)> hook;
+    {
+        platform::MutexLock lock(h.mutex);
+        hook = h.hook;
+    }
+    if (hook) hook(name);
+}
+}  // namespace
+
+void ScreenJobs::setStartHookForTesting(std::function<void(const std::string& name)> hook) {
+    auto& h = startHook();
+    platform::MutexLock lock(h.mutex);
+    h.set.store(static_cast<bool>(hook), std::memory_order_release);
+    h.hook = std::move(hook);
+}
 
 ScreenJobs::ScreenJobs(std::string name, ScreenJob::Replaced replaced)
     : frame_(std::make_shared<ScreenJob::Frame>(replaced)), jobs_(std::move(name)) {}
 
 ScreenJobs::~ScreenJobs() {
-    // A job that outlives the screen's state is told to stop, and waited for.
+    // The screen's jobs hold what they use: they are told to stop, and the main thread goes on.
     cancel();
-    jobs_.endJobs();
+    jobs_.retireJobs();
 }
 
 void ScreenJobs::startJob(const std::shared_ptr<ScreenJob>& job, std::weak_ptr<const void> screen,
@@ -20,7 +55,8 @@ void ScreenJobs::startJob(const std::shared_ptr<ScreenJob>& job, std::weak_ptr<c
     job->generation_ = ++frame_->generation;
     frame_->current = job;
     frame_->currentThread = jobs_.start(
-        [job, body = std::move(body)]() mutable {
+        [job, body = std::move(body), name]() mutable {
+            runStartHook(name);
             job->run(body);
             // The frame's end, on the main thread, takes the worker's last hold on the job (and
             // through it on what the job holds): a screen is never destroyed on a worker.

@@ -1,6 +1,11 @@
 // ScreenJobs.h — the frame of one screen's background jobs (ScreenJob.h): it starts them, each on a
-// thread of its own that it owns, keeps which one is current, and ends them all before the screen's
-// state goes. Declare it after the members the jobs use, so that it ends them first.
+// thread of its own that it owns, and keeps which one is current. When the screen goes, so do its
+// jobs, without the main thread waiting for them: the frame cancels them and hands those still
+// running to the process's retired jobs (JobOwner::retireJobs), which the end of the program waits
+// for. So a job's body holds what it uses itself and reads nothing of its screen: what it needs is
+// handed to it when it starts (by value, or held for the job's whole run, the screen itself
+// included, its last hold given back on the main thread), and it reaches the screen only through
+// its steps (onMain, postToMain), which run only while the screen lives.
 //
 // Main thread only, except isCurrent, generation and the counts.
 #pragma once
@@ -16,7 +21,7 @@ class ScreenJobs {
 public:
     // `name` is the owner's, for the log.
     ScreenJobs(std::string name, ScreenJob::Replaced replaced);
-    // Ends every job (endJobs).
+    // Cancels every job and retires those still running: the screen does not wait for them.
     ~ScreenJobs();
     ScreenJobs(const ScreenJobs&) = delete;
     ScreenJobs& operator=(const ScreenJobs&) = delete;
@@ -40,6 +45,11 @@ public:
     // Answers whether there was one.
     bool stop();
 
+    // For tests: `hook` runs on the thread of every screen job started from now on, before its
+    // body, with the job's name (a test holds a job there until the touch it waits for has come,
+    // however quick the job). Empty: none.
+    static void setStartHookForTesting(std::function<void(const std::string& name)> hook);
+
     // Whether `generation` is the current job's. Any thread.
     bool isCurrent(uint64_t generation) const;
     std::shared_ptr<ScreenJob> currentJob() const;
@@ -49,14 +59,11 @@ public:
     bool isExecuting() const;
     // Jobs of the screen still running, replaced ones included. Any thread.
     bool hasRunningJobs() const { return jobs_.hasRunningJobs(); }
-    // Cancels every job, lets go each one that waits for the main thread, and waits until all have
-    // ended (JobOwner::endJobs).
-    void endJobs() { jobs_.endJobs(); }
 
 private:
     void startJob(const std::shared_ptr<ScreenJob>& job, std::weak_ptr<const void> screen, std::function<void()> body,
                   const std::string& name, bool cancelReplaced);
 
     std::shared_ptr<ScreenJob::Frame> frame_;
-    platform::JobOwner jobs_;  // last: the jobs end before the frame goes
+    platform::JobOwner jobs_;
 };

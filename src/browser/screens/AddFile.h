@@ -89,5 +89,5 @@ private:
     std::shared_ptr<platform::ui::TextField> extensionField_;
     std::shared_ptr<platform::ui::TextView> fileContent_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
-    ScreenJobs jobs_{"AddFile", ScreenJob::Replaced::StillRun};  // last: its jobs end first
+    ScreenJobs jobs_{"AddFile", ScreenJob::Replaced::StillRun};  // last: its jobs are cancelled first
 };

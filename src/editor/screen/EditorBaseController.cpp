@@ -14,6 +14,7 @@
 #include "editor/syntax/FontUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
@@ -62,8 +63,6 @@ EditorBaseController::~EditorBaseController() {
     if (timer_) platform::RunLoop::main().cancelTimer(timer_);
     timer_ = 0;
     cancelThread();
-    jobs_.endJobs();  // the reading or saving job ends before the screen's state goes
-    highlightJobs_.endJobs();
     menus_.dismissActionSheet();
     if (textView_) textView_->setDelegate({});
 }
@@ -153,7 +152,11 @@ void EditorBaseController::loadTextView() {
 
 void EditorBaseController::LoaderScreen::startReading(std::function<void(ScreenJob&)> body) {
     screen_.startThread([weak = platform::weakSelf(&screen_), body = std::move(body)](ScreenJob& job) {
-        if (auto self = weak.lock()) body(job);
+        // The screen lives while the body reads it; its last hold goes on the main thread.
+        auto self = weak.lock();
+        if (!self) return;
+        body(job);
+        platform::releaseOnMain(self);
     });
 }
 

@@ -407,5 +407,5 @@ private:
     EditorKeyBar keyBar_{keyBarScreen_};
     // The scans of the text, beside the reading and saving of jobs_.
     ScreenJobs highlightJobs_{"EditorBaseController colours", ScreenJob::Replaced::Dropped};
-    ScreenJobs jobs_{"EditorBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
+    ScreenJobs jobs_{"EditorBaseController", ScreenJob::Replaced::Dropped};  // last: its jobs are cancelled first
 };

@@ -6,6 +6,7 @@
 #include "Common/Utils/ui/MessageUtil.h"
 #include "editor/screen/EditorBaseController.h"
 #include "platform/foundation/FileStatus.h"
+#include "platform/foundation/MainThreadRelease.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
 #include "platform/foundation/WeakSelf.h"
@@ -76,7 +77,10 @@ void EditorBaseController::saveToFile() {
         textView_->resignFirstResponder();
         auto weak = platform::weakSelf(this);
         startThread([weak](ScreenJob& job) {
-            if (auto self = weak.lock()) self->saveToFileByOnline(job);
+            auto self = weak.lock();
+            if (!self) return;
+            self->saveToFileByOnline(job);
+            platform::releaseOnMain(self);  // a screen is destroyed on the main thread
         });
         return;
     }

@@ -122,6 +122,19 @@ void JobOwner::cancelAll() {
 
 void JobOwner::endJobs() { state_->endJobs(); }
 
+void JobOwner::retireJobs() {
+    std::vector<std::shared_ptr<Thread>> running;
+    {
+        MutexLock lock(state_->mutex);
+        state_->prune();
+        running.swap(state_->jobs);
+    }
+    for (const auto& t : running) {
+        PZ_LOG_DEBUG(kLogClass, __func__, "owner={} job={}", state_->name, t->name());
+        Thread::retire(t);
+    }
+}
+
 bool JobOwner::waitAll(double timeoutSeconds) {
     for (const auto& t : state_->snapshot()) {
         if (t->isCallingThread()) continue;

@@ -10,6 +10,10 @@
 //
 // Jobs that a newer job replaces without cancelling it still belong to the owner: they run to
 // their end, end steps included, and are waited for with the others.
+//
+// An owner on the main thread whose jobs hold everything they use themselves (a screen's: they
+// read nothing of it) need not wait for them: retireJobs() cancels them and hands them to the
+// process's retired jobs, which the end of the program waits for (Thread::cancelAllAndWait).
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -41,6 +45,10 @@ public:
     // task is running right now (this call comes from inside it) is waited for once that task has
     // returned, on a later turn of the main loop.
     void endJobs();
+    // Cancels every job and lets go each one that waits for the main thread, as endJobs does, but
+    // waits for none: they are handed to the process's retired jobs and end at their next look at
+    // the flag. Only for jobs that hold what they use themselves. Any thread.
+    void retireJobs();
     // Waits up to `timeoutSeconds` (negative: no limit) for the jobs to end by themselves, without
     // cancelling them; answers whether all have. Not on the main thread while a job may wait for it.
     bool waitAll(double timeoutSeconds = -1);

@@ -14,20 +14,24 @@ constexpr const char* kLogClass = "Thread";
 
 thread_local std::shared_ptr<Thread> tCurrent;
 
-// The jobs that have not ended, for the count, the names and the last net at shutdown; and the
-// threads that ended on their own last reference, joined by the next one who looks.
+// The jobs that have not ended, for the count, the names and the last net at shutdown; the
+// threads that ended on their own last reference, joined by the next one who looks; and the
+// retired jobs, whose owners went without waiting for them, held until they have ended.
 struct Running {
     Mutex mutex;
     std::condition_variable changed;
     std::set<std::shared_ptr<Thread>> threads PZ_GUARDED_BY(mutex);
     std::vector<std::thread> unjoined PZ_GUARDED_BY(mutex);
+    std::vector<std::shared_ptr<Thread>> retired PZ_GUARDED_BY(mutex);
     static Running& instance() {
         static Running* r = new Running;  // outlives jobs still ending at exit
         return *r;
     }
-    // Joins the threads handed over earlier; they have finished their job already.
+    // Joins the threads handed over earlier and the retired jobs that have ended; their job is over
+    // already, so none of these joins waits for more than a thread's last steps.
     void reap() {
         std::vector<std::thread> done;
+        std::vector<std::shared_ptr<Thread>> ended;
         {
             MutexLock lock(mutex);
             for (auto it = unjoined.begin(); it != unjoined.end();) {
@@ -38,8 +42,17 @@ struct Running {
                 done.push_back(std::move(*it));
                 it = unjoined.erase(it);
             }
+            for (auto it = retired.begin(); it != retired.end();) {
+                if (threads.count(*it) || (*it)->isCallingThread()) {
+                    ++it;
+                    continue;
+                }
+                ended.push_back(std::move(*it));
+                it = retired.erase(it);
+            }
         }
         for (auto& t : done) t.join();
+        ended.clear();  // the last reference to an ended job joins its thread
     }
 };
 
@@ -157,6 +170,17 @@ void Thread::abandon() {
     abandoned_ = true;
     // Set before the waker is looked at: a waiter that sets its waker after this sees the flag.
     wake();
+}
+
+void Thread::retire(const std::shared_ptr<Thread>& thread) {
+    thread->abandon();
+    auto& running = Running::instance();
+    {
+        MutexLock lock(running.mutex);
+        running.retired.push_back(thread);
+    }
+    // The retired jobs that ended meanwhile go now, so that the list holds only the running ones.
+    running.reap();
 }
 
 void Thread::join() {

@@ -2,8 +2,9 @@
 // the calling thread's object. Thread-safe.
 //
 // Jobs are started by their owner (JobOwner.h), never on their own: the owner cancels them and
-// waits for them to end before what they use goes. A job reads isCancelled() between items and
-// hands results to the screen with performOnMain.
+// waits for them to end before what they use goes, or, for jobs that hold what they use
+// themselves, retires them (retired jobs are the process's: cancelAllAndWait waits for them). A job
+// reads isCancelled() between items and hands results to the screen with performOnMain.
 //
 // Two ways a job is told to stop:
 //  - cancelled: stop working at the next item. The job's end steps (a "Cancelled." notice, putting
@@ -60,9 +61,9 @@ public:
 
     // The last net at the end of the program, after every owner has ended its jobs: closes the main
     // loop (RunLoop::close, so a job waiting in performOnMain is answered at once), abandons every
-    // job still running and waits up to `timeoutSeconds` for them; logs each one still running at
-    // the deadline by name. Answers whether none is left (false only for a job that ignores its
-    // cancelled flag).
+    // job still running (the retired ones among them) and waits up to `timeoutSeconds` for them;
+    // logs each one still running at the deadline by name. Answers whether none is left (false only
+    // for a job that ignores its cancelled flag).
     static bool cancelAllAndWait(double timeoutSeconds);
     // The jobs running now in the whole process, and their names.
     static size_t runningCount();
@@ -138,6 +139,10 @@ private:
     static std::shared_ptr<Thread> spawn(std::function<void()> job, std::string name);
     // Cancels the job and lets it go from any wait for the main thread.
     void abandon();
+    // Abandons the job and hands it to the process's retired jobs, which hold it until it has ended
+    // (joined by whoever next starts a job, or at the end of the program): its owner goes without
+    // waiting for it.
+    static void retire(const std::shared_ptr<Thread>& thread);
     // Calls the waker, if one is set.
     void wake();
     // Waits for the job's thread to be gone (its thread-local state included). From the job's own

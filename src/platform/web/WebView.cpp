@@ -96,7 +96,10 @@ std::shared_ptr<WebView> WebView::create(Rect frame) {
     return view;
 }
 
-WebView::~WebView() = default;
+WebView::~WebView() {
+    // A page's read holds its own bytes and the view only weakly: the view goes without waiting.
+    jobs_.retireJobs();
+}
 
 uint64_t WebView::loadsFinished() { return gFinished.load(); }
 

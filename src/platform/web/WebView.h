@@ -14,7 +14,8 @@
 // A page is read and made into its document (the file read, its HTML parsed, an office
 // document's text taken out of its zip) on a job of the view's own, off the main loop: a load
 // that replaces it, stopLoading and the view's end cancel it, and the readers stop at their next
-// part. Meanwhile the view counts as content on its way (ContentLoading).
+// part. The job holds what it reads and the view only weakly, so the view's end does not wait for
+// it. Meanwhile the view counts as content on its way (ContentLoading).
 //
 // The user reaches the page through tapLink (a tapped link, type LinkClicked) and by scrolling its
 // scroll view. What the page leads to by itself or by a tap (a link, going back or forward, a
@@ -239,7 +240,7 @@ private:
     bool multipleTouch_ = false;
     std::optional<std::string> pageFolder_;
     std::shared_ptr<bool> alive_;
-    platform::JobOwner jobs_{"WebView"};  // last: the page's read ends before the view goes
+    platform::JobOwner jobs_{"WebView"};  // the page's reads, retired when the view goes
 };
 
 // The console's "link N": taps link `number` (from 1) of the first web view a finger can reach.

@@ -2,10 +2,12 @@
 // the wait of a job for the main thread and its step never runs; under the "still run" rule a
 // replaced job's steps still run while the screen lives; a stopped job (the user's Cancel) stays
 // the screen's until it ends, and its steps still run; no step runs once the screen is gone; the
-// idle-timer hold comes back once, however the job ends.
+// idle-timer hold comes back once, however the job ends; a screen that goes does not wait for its
+// jobs.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -197,4 +199,68 @@ TEST(ScreenJobsTest, AReplacementEndsTheWaitOfAStoppedJob) {
     EXPECT_EQ(out.answered.get(), std::optional<bool>(false));
     ASSERT_TRUE(runMainUntil([&] { return !jobs.hasRunningJobs(); }));
     EXPECT_FALSE(out.stepRan);
+}
+
+namespace {
+
+// A step of a job that does not look at its flag: it ends when the test opens it, or after the
+// bound, so that a frame that waits for it holds a failing test only that long.
+struct HeldScreenJobStep {
+    std::mutex m;
+    std::condition_variable cv;
+    bool reached = false, open = false;
+    void wait() {
+        std::unique_lock lock(m);
+        reached = true;
+        cv.wait_for(lock, std::chrono::duration<double>(kThreadWait), [&] { return open; });
+    }
+    bool isReached() {
+        std::lock_guard lock(m);
+        return reached;
+    }
+    void release() {
+        {
+            std::lock_guard lock(m);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
+}  // namespace
+
+// A screen goes while its job is in a step that does not look at the flag: the frame goes at once,
+// the job is told to stop, and what it still asks of the screen never runs. The job still counts
+// among the running ones until it ends.
+TEST(ScreenJobsTest, AScreenThatGoesDoesNotWaitForItsJob) {
+    for (const auto rule : {ScreenJob::Replaced::Dropped, ScreenJob::Replaced::StillRun}) {
+        SCOPED_TRACE(rule == ScreenJob::Replaced::Dropped ? "dropped" : "still run");
+        auto screen = std::make_shared<int>(0);
+        auto gate = std::make_shared<HeldScreenJobStep>();
+        auto out = std::make_shared<Outcome>();
+        std::shared_ptr<platform::Thread> thread;
+        {
+            ScreenJobs jobs("test", rule);
+            // What the job uses it holds itself: the frame and the screen go before it ends.
+            jobs.start<ScreenJob>(
+                std::make_shared<ScreenJob>(), screen,
+                [gate, out](ScreenJob& j) {
+                    out->asking = true;
+                    gate->wait();
+                    out->answered = j.onMain([out] { out->stepRan = true; });
+                },
+                "held");
+            thread = jobs.currentThread();
+            ASSERT_TRUE(runMainUntil([&] { return gate->isReached(); }));
+            screen.reset();
+        }
+        ASSERT_TRUE(thread);
+        EXPECT_TRUE(thread->isCancelled());
+        EXPECT_FALSE(thread->isFinished()) << "the frame waited for its job";
+        EXPECT_GT(platform::Thread::runningCount(), 0u);
+        gate->release();
+        ASSERT_TRUE(runMainUntil([&] { return out->answered.has_value() && platform::Thread::runningCount() == 0; }));
+        EXPECT_FALSE(*out->answered);
+        EXPECT_FALSE(out->stepRan);
+    }
 }

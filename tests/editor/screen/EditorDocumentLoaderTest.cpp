@@ -49,7 +49,9 @@ protected:
         documents = FileUtil::documentDirectory();
     }
     void TearDown() override {
-        screen.jobs.endJobs();
+        // The reading uses the stand-in and the loader: it ends before they go.
+        screen.jobs.cancel();
+        EXPECT_TRUE(driver->runUntil([&] { return !screen.jobs.hasRunningJobs(); }, testSeconds(30)));
         EditorCollaboratorTest::TearDown();
     }
     std::string write(const std::string& name, const std::string& bytes) {

@@ -489,6 +489,39 @@ TEST(ThreadShutdown, CancelAllAndWaitReportsAJobThatDoesNotEnd) {
     platform::RunLoop::main().reopen();
 }
 
+// An owner whose jobs hold what they use retires them: it goes at once, without waiting for a job
+// held in a step that does not look at its flag; the job is cancelled and let go from any wait for
+// the main thread, still counts among the running jobs, and the end of the program waits for it.
+TEST(ThreadShutdown, ARetiredJobIsNotWaitedForByItsOwnerButByTheEndOfTheProgram) {
+    platform::RunLoop::main().reopen();  // another test of this program may have shut down
+    ThreadGate gate;
+    std::atomic<bool> sawAbandoned{false}, ended{false};
+    std::shared_ptr<Thread> thread;
+    {
+        JobOwner owner("retiring");
+        thread = owner.start(
+            [&] {
+                gate.wait();  // a step that does not look at the flag
+                sawAbandoned = Thread::current()->isAbandoned();
+                ended = true;
+            },
+            "retired");
+        ASSERT_TRUE(runMainUntil([&] { return gate.isReached(); }));
+        owner.retireJobs();
+    }
+    EXPECT_FALSE(ended) << "the owner waited for its job";
+    EXPECT_TRUE(thread->isCancelled());
+    const auto names = Thread::runningNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "retired"), names.end());
+    EXPECT_FALSE(Thread::cancelAllAndWait(0.02)) << "the end of the program does not know the job";
+    gate.release();
+    EXPECT_TRUE(Thread::cancelAllAndWait(kThreadWait));
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(sawAbandoned);
+    EXPECT_EQ(Thread::runningCount(), 0u);
+    platform::RunLoop::main().reopen();
+}
+
 // Shutdown as the program does it: the main loop has stopped, then every job is cancelled and
 // waited for. A job that hands its progress to the screen and waits for it (extract, zip and paste
 // jobs do) must not keep the program from ending.
