@@ -29,6 +29,7 @@
 #include "platform/foundation/Html.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ContentLoading.h"
 #include "platform/ui/controllers/Application.h"
@@ -179,8 +180,16 @@ std::string WebViewPreviewController::mediaPage(const std::string& path, double 
 
 std::string WebViewPreviewController::sourcePage(const std::string& text) {
     // Escaped whole first ("&" too, so that a file holding "&lt;" shows "&lt;" and not "<"), then
-    // its line breaks, spaces and tabs made visible.
-    return StringUtil::encodeUrl(platform::Html::escaped(text));
+    // its line breaks, spaces and tabs made visible. Each byte stands for itself in both, so the
+    // page is made a slice at a time, and a job told to stop stops within a slice (and has no page).
+    constexpr size_t kSlice = size_t(1) << 20;
+    const auto thread = platform::Thread::current();
+    std::string page;
+    for (size_t at = 0; at < text.size(); at += kSlice) {
+        if (thread->isCancelled()) return {};
+        page += StringUtil::encodeUrl(platform::Html::escaped(std::string_view(text).substr(at, kSlice)));
+    }
+    return page;
 }
 
 void WebViewPreviewController::loadNotSupported() {
@@ -207,8 +216,11 @@ void WebViewPreviewController::readPage(std::function<ShowPage()> read) {
     dropPageOnItsWay();
     pageOnItsWay_ = true;
     startAnimating();
-    // The console writes the screen once the page is there, as the user sees it a moment later.
-    auto waiting = std::make_shared<ui::ContentLoading::Wait>();
+    // The console writes the screen once the page is there, as the user sees it a moment later. The
+    // wait is the screen's: a read dropped, or one of a screen gone, keeps nobody waiting while it
+    // stops.
+    pageWait_ = std::make_shared<ui::ContentLoading::Wait>();
+    std::weak_ptr<ui::ContentLoading::Wait> waiting = pageWait_;
     std::weak_ptr<WebViewPreviewController> weak = self();
     jobs_.start<ScreenJob>(
         std::make_shared<ScreenJob>(), weak,
@@ -222,13 +234,15 @@ void WebViewPreviewController::readPage(std::function<ShowPage()> read) {
                     s->stopAnimating();
                     show(*s);
                 });
-            waiting->end();
+            if (auto wait = waiting.lock()) wait->end();
         },
         "WebViewPreviewController.read");
 }
 
 void WebViewPreviewController::dropPageOnItsWay() {
     jobs_.cancel();
+    if (pageWait_) pageWait_->end();
+    pageWait_.reset();
     if (!pageOnItsWay_) return;
     pageOnItsWay_ = false;
     stopAnimating();

@@ -28,6 +28,7 @@
 
 #include "Common/Utils/ui/ViewerBars.h"
 #include "app/screens/ScreenJobs.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/controllers/PopoverController.h"
@@ -126,7 +127,8 @@ public:
 
     // The player page for a medium at `path` in a screen of `width` x `height` (the path escaped).
     static std::string mediaPage(const std::string& path, double width, double height);
-    // The page of source text: escaped for HTML, "&" first.
+    // The page of source text: escaped for HTML, "&" first. Called on a job that is cancelled
+    // meanwhile, it stops within a slice of the text and answers "".
     static std::string sourcePage(const std::string& text);
     static std::string notSupportedPage();
 
@@ -184,5 +186,7 @@ private:
     BarsScreen barsScreen_{*this};
     ViewerBars bars_{barsScreen_, {.hideSeconds = std::nullopt}};
     bool pageOnItsWay_ = false;
-    ScreenJobs jobs_{"WebViewPreviewController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
+    // The console's wait for the page on its way; ended once it is shown or dropped.
+    std::shared_ptr<platform::ui::ContentLoading::Wait> pageWait_;
+    ScreenJobs jobs_{"WebViewPreviewController", ScreenJob::Replaced::Dropped};  // last: its jobs are cancelled first
 };

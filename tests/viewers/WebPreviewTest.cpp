@@ -8,7 +8,9 @@
 #include "Common/Utils/settings/UWebViewUtil.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "WebScreenFixture.h"
+#include "platform/foundation/JobOwner.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Thread.h"
 #include "viewers/ViewersBrowserService.h"
 #include "viewers/WebViewPreviewController.h"
 
@@ -182,6 +184,29 @@ TEST_F(WebPreviewTest, SourceFilesShowEscapedTextAmpersandsIncluded) {
         << "a file holding \"&lt;\" shows it as written";
     ASSERT_TRUE(tapItem("Enlarge.png"));
     EXPECT_EQ(style("zoom"), "") << "source text steps the text size only";
+}
+
+// The page of a long source text, made on the reading job a slice at a time, is the page of the
+// whole text, its slices cut wherever they fall; on a job told to stop, there is none.
+TEST(WebPreviewSourcePage, ALongTextIsEscapedWholeUnlessItsJobIsToldToStop) {
+    const std::string unit = "<a> &\t\n";
+    const std::string shown = "&lt;a&gt;&nbsp;&amp;&nbsp;&nbsp;&nbsp;&nbsp;<br/>";
+    std::string text, page;
+    while (text.size() < (size_t(3) << 20)) text += unit, page += shown;
+    const auto pageOnAJob = [&](bool toldToStop) {
+        std::string made = "(not made)";
+        platform::JobOwner jobs("page");
+        const auto job = jobs.start([&] {
+            if (toldToStop) platform::Thread::current()->cancel();
+            made = WebViewPreviewController::sourcePage(text);
+        });
+        EXPECT_TRUE(job->waitUntilFinished(30));
+        return made;
+    };
+    // Compared whole, shown by their sizes: a failure would print megabytes.
+    const std::string whole = pageOnAJob(false);
+    EXPECT_TRUE(whole == page) << "the page of the whole text: " << whole.size() << " bytes, not " << page.size();
+    EXPECT_EQ(pageOnAJob(true).size(), 0u) << "a page made after the stop";
 }
 
 TEST_F(WebPreviewTest, SourceFilesShowTheirQuotesAsWritten) {

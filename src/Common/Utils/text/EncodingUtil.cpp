@@ -22,6 +22,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Memory.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf.h"
 
@@ -141,8 +142,9 @@ std::optional<std::u16string> decodeUnitsWithConverter(const char* converterName
 // Decodes with ICU straight into UTF-8 text, a piece at a time through a small buffer of UTF-16
 // units that stays in the cache (a whole text's units, cleared first, then converted again, took
 // twice the memory and most of the time), stopping at the first invalid or unmappable sequence or
-// unpaired surrogate.
+// unpaired surrogate, and between pieces once the calling job is cancelled (none then).
 std::optional<std::string> decodeWithConverter(const char* converterName, const uint8_t* bytes, size_t length) {
+    const auto thread = platform::Thread::current();
     ConverterPtr cnv = openConverter(converterName);
     if (!cnv) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
@@ -173,6 +175,7 @@ std::optional<std::string> decodeWithConverter(const char* converterName, const 
         out.resize(old + *written);
         if (carried) units[0] = units[count - 1];
         if (!more) return out;
+        if (thread->isCancelled()) return std::nullopt;
     }
 }
 
@@ -247,9 +250,13 @@ bool EncodingUtil::removeFileEncoding() {
 std::optional<std::string> EncodingUtil::getFileContent(const std::string& path) {
     // The bytes are read into the string that becomes the text when they are UTF-8, so a large
     // text is held once and never copied; otherwise as detectorForData.
+    // A job told to stop goes no further: not into the read, nor past it.
+    const auto thread = platform::Thread::current();
+    if (thread->isCancelled()) return std::nullopt;
     std::string bytes;
     auto fd = platform::FileDescriptor::openFile(path);
     if (!fd || !fd.readUpTo(bytes, SIZE_MAX)) return std::string();
+    if (thread->isCancelled()) return std::nullopt;
     uint64_t remembered = getCurrentFileEncoding(path);
     if (remembered != kInvalidEncoding) {
         if (auto text = decodeTaking(bytes, remembered)) return text;

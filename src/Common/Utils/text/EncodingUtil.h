@@ -36,7 +36,8 @@ public:
     static bool removeFileEncoding();
 
     // The whole file as text: empty when it cannot be read; in its remembered encoding when that
-    // decodes it; otherwise detected (none when no candidate decodes).
+    // decodes it; otherwise detected (none when no candidate decodes). On a job cancelled meanwhile
+    // it stops at its next step (after the read, between candidates, within a decoding) with none.
     static std::optional<std::string> getFileContent(const std::string& path);
 
     // --- Names and values ---
@@ -57,7 +58,8 @@ public:
 
     // --- Decoding ---
     // The bytes as UTF-8 text in `encoding`, failing on any invalid sequence; none then. A leading
-    // byte-order mark is not part of the text.
+    // byte-order mark is not part of the text. A long text on a job cancelled meanwhile is decoded
+    // no further: none too.
     static std::optional<std::string> decode(const uint8_t* bytes, size_t length, uint64_t encoding);
     static std::optional<std::string> decode(const std::vector<uint8_t>& data, uint64_t encoding) {
         return decode(data.data(), data.size(), encoding);

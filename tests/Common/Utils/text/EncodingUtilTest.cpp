@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -12,6 +13,8 @@
 #include "TestContainer.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/JobOwner.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf.h"
 
@@ -251,6 +254,40 @@ TEST(EncodingUtilRemembered, FileContentUsesTheRememberedEncodingElseDetection) 
     writeFile(path, Bytes{});
     EncodingUtil::removeFileEncoding(path);
     EXPECT_EQ(EncodingUtil::getFileContent(path), std::string());
+}
+
+// A long text read on a job that was told to stop: the file's reading stops after the read, and a
+// decoding gives up part-way; on a job that goes on, the same calls answer the whole text.
+TEST(EncodingUtilFileText, AJobToldToStopReadsAndDecodesNoFurther) {
+    TestContainer container;
+    const auto path = (container.home() / "Documents" / "long.txt").string();
+    std::string text;
+    while (text.size() < (size_t(4) << 20)) text += "Café crème brûlée, ";
+    const Bytes latin = encodedAs(text, "windows-1252");
+    writeFile(path, latin);
+    EncodingUtil::saveFileEncoding(path, "windows-1252");
+    const uint64_t encoding = EncodingUtil::convertStringToNSStringEncoding(std::string("windows-1252"));
+    struct Read {
+        std::optional<std::string> content, decoded;
+    };
+    const auto readOnAJob = [&](bool toldToStop) {
+        Read read;
+        platform::JobOwner jobs("reader");
+        const auto job = jobs.start([&] {
+            if (toldToStop) platform::Thread::current()->cancel();
+            read.content = EncodingUtil::getFileContent(path);
+            read.decoded = EncodingUtil::decode(latin.data(), latin.size(), encoding);
+        });
+        EXPECT_TRUE(job->waitUntilFinished(30));
+        return read;
+    };
+    // Compared whole, shown by their sizes: a failure would print megabytes.
+    const Read going = readOnAJob(false);
+    EXPECT_TRUE(going.content == text) << (going.content ? going.content->size() : 0);
+    EXPECT_TRUE(going.decoded == text) << (going.decoded ? going.decoded->size() : 0);
+    const Read stopped = readOnAJob(true);
+    EXPECT_FALSE(stopped.content) << "the file was read on: " << stopped.content->size();
+    EXPECT_FALSE(stopped.decoded) << "the decoding went on to the end: " << stopped.decoded->size();
 }
 
 // Whole files read straight into UTF-16 units agree with the strict decoding of the same bytes,
