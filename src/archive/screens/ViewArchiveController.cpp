@@ -13,6 +13,7 @@
 #include "Common/Utils/ui/ControlUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "app/preferences/PickSystemLanguage.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -282,6 +283,16 @@ void ViewArchiveController::unzipFinished(bool wholeArchive) {
         FileUtil::removeScratch(ArchiveBase::tempRootDirectory());
         cancelAct();
     }
+}
+
+void ViewArchiveController::cancelAct() {
+    if (platform::hopToMain([this] { cancelAct(); })) return;
+    // Every screen of the browser goes with it: the root's listing and a folder's extraction alike.
+    std::vector<std::shared_ptr<ui::ViewController>> screens{selfController()};
+    if (auto nav = navigationController()) screens = nav->viewControllers();
+    for (const auto& screen : screens)
+        if (auto browser = std::dynamic_pointer_cast<ViewArchiveController>(screen)) browser->jobFrame().replace(false);
+    FileManagerController::cancelAct();
 }
 
 // ---- Archives inside the archive ----

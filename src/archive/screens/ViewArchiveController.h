@@ -94,6 +94,9 @@ public:
     void alertViewDidDismissWithButtonIndex(platform::ui::AlertController& alert, int64_t index) override;
     void handleLongPress(platform::ui::LongPressGestureRecognizer& recognizer) override;
     void unzipFinished(bool wholeArchive) override;
+    // Closes the browser: what its screens still list or extract is cancelled first (a listing
+    // walks no further for a browser nobody sees, and the next archive's does not wait behind it).
+    void cancelAct() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     std::string className() const override { return "ViewArchiveController"; }

@@ -1,12 +1,14 @@
 // RarEndToEndTest.cpp — rar archives in the built program, driven through the console: a stop
-// (quit, SIGTERM, the busy overlay's Cancel) is heeded at once while a rar's headers are walked; a
-// rar that declares more than there is room for is refused before anything is written, and after a
-// write that fails every entry not extracted is named; a selection is extracted in one walk of the
-// archive; entries checked by the BLAKE2sp hash of their data are checked.
+// (quit, SIGTERM, the busy overlay's Cancel, the browser's own Cancel) is heeded at once while a
+// rar's headers are walked; a rar that declares more than there is room for is refused before
+// anything is written, and after a write that fails every entry not extracted is named; a selection
+// is extracted in one walk of the archive; entries checked by the BLAKE2sp hash of their data are
+// checked.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -21,6 +23,7 @@
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "TestTime.h"
+#include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +100,47 @@ TEST(RarEndToEnd, AStopWhileARarsHeadersAreWalkedIsHeededAtOnce) {
         EXPECT_EQ(fixtures::namesIn(docs), names) << r.output.substr(0, 4000);
         EXPECT_EQ(fs::file_size(docs / "big.part001.rar"), bytes.size());
     }
+}
+
+// The archive browser closed with its Cancel while it lists a set of volumes whose headers take
+// long to walk (each volume the same file of eight million blocks readers skip, linked under every
+// part's name; the walk takes half a minute): the Cancel is answered at once, the walk stops with
+// it (the console finds the program idle within seconds), and the next archive opened lists at once.
+TEST(RarEndToEnd, ClosingTheBrowserStopsItsListingAndTheNextArchiveListsAtOnce) {
+    constexpr int kVolumes = 400;
+    constexpr uint64_t kBlocks = 8000000;
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Files";
+    ASSERT_TRUE(rarfixtures::write(docs / "big.part001.rar", rarfixtures::rar5({{"inside.txt", "inside"}}, kBlocks)));
+    for (int i = 2; i <= kVolumes; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "big.part%03d.rar", i);
+        fs::create_hard_link(docs / "big.part001.rar", docs / name);
+    }
+    ASSERT_TRUE(fixtures::writeStoredZip((docs / "one.zip").string(), {{"one.txt", "one"}}));
+    // The Cancel is typed once the browser shows (the console shows it while it lists), and its
+    // answer is timed up to the next command's echo.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point tapped, answered;
+    AppRunOptions options;
+    options.input = "tap 1.1\ntap big.part001.rar\nalert \"View File\"\n";
+    options.signalWhen = "Nav: [Cancel] \"big.part001.rar-";
+    options.whileRunning = [&](const std::string&, const std::string&) { tapped = Clock::now(); };
+    const std::string idle = "wait idle " + std::to_string(int(testSeconds(5)));
+    options.inputOnceSeen = "tap Cancel\n" + idle + "\ntap one.zip\nalert \"View File\"\n";
+    options.thenSteps = {{"> " + idle, [&](const std::string&, const std::string&) { answered = Clock::now(); }, ""}};
+    options.timeoutSeconds = testSeconds(120);
+    const AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    ASSERT_NE(answered, Clock::time_point()) << r.output.substr(0, 4000);
+    EXPECT_LT(std::chrono::duration<double>(answered - tapped).count(), testSeconds(3))
+        << "the Cancel waited for the walk";
+    const std::string waited = transcriptAfter(r.output, idle);
+    EXPECT_EQ(waited.find("error:"), std::string::npos) << "the walk went on\n" << waited;
+    const std::string next = transcriptAfter(r.output, "alert \"View File\"", r.output.find("> tap one.zip"));
+    EXPECT_NE(next.find("Nav: [Cancel] \"one.zip-1\""), std::string::npos) << next;
+    EXPECT_NE(next.find("\"one.txt\""), std::string::npos) << next;
 }
 
 // Extracted beside itself onto a disk with less room than the archive declares: a rar of thirty
