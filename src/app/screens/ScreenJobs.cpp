@@ -1,41 +1,19 @@
 #include "app/screens/ScreenJobs.h"
 
-#include <atomic>
-
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestingHook.h"
 #include "platform/foundation/Thread.h"
 
 namespace {
-// A test's hook before every job's body (setStartHookForTesting); the flag spares the lock without one.
-struct StartHook {
-    platform::Mutex mutex;
-    std::function<void(const std::string&)> hook PZ_GUARDED_BY(mutex);
-    std::atomic<bool> set{false};
-};
-
-StartHook& startHook() {
-    static StartHook h;
-    return h;
-}
-
-void runStartHook(const std::string& name) {
-    auto& h = startHook();
-    if (!h.set.load(std::memory_order_acquire)) return;
-    std::function<void(const std::string&)> hook;
-    {
-        platform::MutexLock lock(h.mutex);
-        hook = h.hook;
-    }
-    if (hook) hook(name);
+// A test's hook before every job's body (setStartHookForTesting).
+platform::TestingHook<const std::string&>& startHook() {
+    static platform::TestingHook<const std::string&> hook;
+    return hook;
 }
 }  // namespace
 
 void ScreenJobs::setStartHookForTesting(std::function<void(const std::string& name)> hook) {
-    auto& h = startHook();
-    platform::MutexLock lock(h.mutex);
-    h.set.store(static_cast<bool>(hook), std::memory_order_release);
-    h.hook = std::move(hook);
+    startHook().set(std::move(hook));
 }
 
 ScreenJobs::ScreenJobs(std::string name, ScreenJob::Replaced replaced)
@@ -56,7 +34,7 @@ void ScreenJobs::startJob(const std::shared_ptr<ScreenJob>& job, std::weak_ptr<c
     frame_->current = job;
     frame_->currentThread = jobs_.start(
         [job, body = std::move(body), name]() mutable {
-            runStartHook(name);
+            startHook()(name);
             job->run(body);
             // The frame's end, on the main thread, takes the worker's last hold on the job (and
             // through it on what the job holds): a screen is never destroyed on a worker.
