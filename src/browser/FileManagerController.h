@@ -580,9 +580,9 @@ private:
     std::vector<std::string> previewFiles_;
     std::shared_ptr<class QuickLookAnswer> quickLookAnswer_;
 
-    // The screen as its job frame sees it, and the frame. Last: the jobs end before the rest of
-    // the screen goes (a job holds its screen while it runs, so this ends only jobs that let go of
-    // it early, and the program's own end).
+    // The screen as its job frame sees it, and the frame. Last: the jobs are cancelled before the
+    // rest of the screen goes (a job holds its screen while it runs, so this reaches only jobs that
+    // let go of it early).
     class FrameScreen;
     std::shared_ptr<FrameScreen> frameScreen_;
     std::unique_ptr<BrowserJobFrame> jobFrame_;
