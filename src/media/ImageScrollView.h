@@ -128,6 +128,6 @@ private:
     bool isOriginal_ = false;
     platform::Size originalSize_{};
     std::function<void()> pictureShown_;
-    ScreenJobs jobs_{"ImageScrollView",
-                     ScreenJob::Replaced::Dropped};  // last: the load is cancelled before the view goes
+    // Last: the load is cancelled before the view goes.
+    ScreenJobs jobs_{"ImageScrollView", ScreenJob::Replaced::Dropped};
 };

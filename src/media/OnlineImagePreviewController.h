@@ -35,6 +35,5 @@ public:
 
 private:
     std::vector<std::string> filesName_;
-    ScreenJobs jobs_{"OnlineImagePreviewController",
-                     ScreenJob::Replaced::Dropped};  // last: its jobs are cancelled first
+    ScreenJobs jobs_{"OnlineImagePreviewController", ScreenJob::Replaced::Dropped};  // last: cancelled first
 };

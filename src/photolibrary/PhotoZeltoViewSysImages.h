@@ -191,8 +191,8 @@ private:
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
     std::shared_ptr<UEmail> email_;
     std::optional<platform::NotificationCenter::Token> libraryChanges_;
-    // Last: its jobs are cancelled before the rest goes. The current job is the tracked one: the one whose
-    // progress the overlay shows.
+    // Last: its jobs are cancelled before the rest goes. The current job is the tracked one: the
+    // one whose progress the overlay shows.
     ScreenJobs jobs_{"PhotoZeltoViewSysImages", ScreenJob::Replaced::StillRun};
 };
 

@@ -84,6 +84,6 @@ private:
 
     std::string tempPath_;
     std::shared_ptr<platform::ui::AlertController> actionSheet_;
-    ScreenJobs jobs_{"MhtViewController",
-                     ScreenJob::Replaced::Dropped};  // last: its jobs are cancelled before the rest goes
+    // Last: its jobs are cancelled before the rest goes.
+    ScreenJobs jobs_{"MhtViewController", ScreenJob::Replaced::Dropped};
 };
