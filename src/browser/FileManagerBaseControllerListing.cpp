@@ -52,6 +52,14 @@ std::vector<std::string> FileManagerBaseController::unopenedLocks(const std::str
     return items;
 }
 
+std::vector<std::string> FileManagerBaseController::pageableFiles(std::vector<std::string> files,
+                                                                  const std::string& opening) const {
+    const AccessGate::Opened opened = openedLocks();
+    std::erase_if(files,
+                  [&](const std::string& path) { return path != opening && !AccessGate::mayReach(path, opened); });
+    return files;
+}
+
 bool FileManagerBaseController::isListable(const std::string& path, const AccessGate::Opened& opened) {
     if (AccessGate::mayList(path, opened)) return true;
     // Every lock on it but its own (the last: a locked item is listed, and asks when opened).

@@ -313,9 +313,10 @@ public:
     void loadFilePathFromServer(const std::string& path);
     // A bookmark (Documents-relative path) opened with its bookmark restored.
     void openBookMarkPath(const std::string& relativePath);
-    // The listed files whose lower-cased extension is (`include`) or is not a key of `types`.
-    std::vector<std::string> loadPreviewFilesFilter(const std::set<std::string>& types, bool include,
-                                                    bool fullPath) const;
+    // The listed files whose lower-cased extension is (`include`) or is not a key of `types`, that a
+    // viewer opened on `opening` pages through (pageableFiles: none a lock keeps from this screen).
+    std::vector<std::string> loadPreviewFilesFilter(const std::set<std::string>& types, bool include, bool fullPath,
+                                                    const std::string& opening) const;
     // Types some other screen than the web preview opens.
     static const std::set<std::string>& supportExtensions();
     // Hooks of the dispatch.

@@ -301,6 +301,7 @@ void PhotoZeltoViewImages::openDiretory(const std::string& path) {
     request.currentItem = path;
     for (auto& t : grid_.tiles())
         if (!t->isDirectory()) request.items.push_back(t->filepath());
+    request.items = pageableFiles(std::move(request.items), path);
     request.displayType = displayType();
     auto media = BrowserServices::media();
     auto viewer = media ? media->createPictureViewer(request) : nullptr;
