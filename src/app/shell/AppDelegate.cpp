@@ -55,16 +55,17 @@ std::optional<std::string> AppDelegate::getFileExplorePwdPath() const {
 }
 
 std::vector<AccessGate::Lock> AppDelegate::locksInSight() const {
-    // What the screens in sight show, the frontmost first (a picker, an archive, a text presented
-    // over the first tab), and the first tab's explorer whatever tab shows.
-    std::vector<std::string> shown = shownItemsInSight();
+    // What the screens show, the frontmost first (a picker, an archive, a text presented over the
+    // first tab), and the first tab's explorer whatever tab shows.
+    std::vector<std::string> shown = shownItems();
     if (auto explorer = getFileExplorer()) shown.push_back(explorer->shownItemPath());
     std::vector<AccessGate::Lock> asked;
     std::vector<AccessGate::Lock> opened;  // the locks on what the passwords asked open
     for (const std::string& item : shown) {
         const auto locks = AccessGate::locksOn(item);
         // The innermost lock's password opens what lies on the way to it, as going back up a
-        // stack of folders shows them: a screen under another whose lock is on that way asks none.
+        // stack of folders shows them: a screen under another whose lock is on that way (the
+        // folders under a sub-folder's listing) asks none.
         if (locks.empty() || std::find(opened.begin(), opened.end(), locks.back()) != opened.end()) continue;
         asked.push_back(locks.back());
         opened.insert(opened.end(), locks.begin(), locks.end());

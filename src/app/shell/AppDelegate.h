@@ -33,8 +33,8 @@ public:
     std::optional<std::string> getFileExplorePwdPath() const override;
     // The locks whose passwords the login asks, in turn, when no lock password applies: the
     // innermost lock on what the frontmost screen in sight shows, then that of each screen under
-    // it (the first tab's explorer among them, whatever tab shows) that the passwords before do not
-    // open. None when nothing in sight is locked.
+    // it (below it in its stack, under what is presented, the first tab's explorer whatever tab
+    // shows) that the passwords before do not open. None when nothing in sight is locked.
     std::vector<AccessGate::Lock> locksInSight() const;
     // The lock password (set, auto-login off), else the locks over what the screens in sight show.
     bool checkPassword() override;

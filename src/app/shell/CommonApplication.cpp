@@ -70,32 +70,28 @@ std::shared_ptr<IFileExplorer> CommonApplication::getFileExplorer() const {
 }
 
 namespace {
-// What the topmost screen that shows something shows in `vc`: down a stack from its top, through
-// the visible children of a container (the selected tab); "" when none does.
-std::string shownItemOf(const std::shared_ptr<platform::ui::ViewController>& vc) {
-    if (!vc) return {};
+// What the screens of `vc` show, front to back: down a stack from its top, through the visible
+// children of a container (the selected tab).
+void collectShownItems(const std::shared_ptr<platform::ui::ViewController>& vc, std::vector<std::string>& shown) {
+    if (!vc) return;
     if (auto nav = std::dynamic_pointer_cast<platform::ui::NavigationController>(vc)) {
         const auto& stack = nav->viewControllers();
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-            if (std::string shown = shownItemOf(*it); !shown.empty()) return shown;
-        return {};
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) collectShownItems(*it, shown);
+        return;
     }
     if (auto screen = std::dynamic_pointer_cast<IShownItem>(vc))
-        if (std::string shown = screen->shownItemPath(); !shown.empty()) return shown;
+        if (std::string item = screen->shownItemPath(); !item.empty()) shown.push_back(std::move(item));
     const auto children = vc->visibleChildViewControllers();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (std::string shown = shownItemOf(*it); !shown.empty()) return shown;
-    return {};
+    for (auto it = children.rbegin(); it != children.rend(); ++it) collectShownItems(*it, shown);
 }
 }  // namespace
 
-std::vector<std::string> CommonApplication::shownItemsInSight() const {
+std::vector<std::string> CommonApplication::shownItems() const {
     std::vector<std::shared_ptr<platform::ui::ViewController>> layers;
     for (auto vc = window_ ? window_->rootViewController() : nullptr; vc; vc = vc->presentedViewController())
         layers.push_back(vc);
     std::vector<std::string> shown;
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-        if (std::string item = shownItemOf(*it); !item.empty()) shown.push_back(std::move(item));
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) collectShownItems(*it, shown);
     return shown;
 }
 

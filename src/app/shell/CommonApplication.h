@@ -73,11 +73,12 @@ public:
     virtual std::shared_ptr<platform::ui::ViewController> getFileManagerController() const { return nullptr; }
     // The topmost folder listing of getFileNavigationController, searched from the top down.
     virtual std::shared_ptr<IFileExplorer> getFileExplorer() const;
-    // What the screens of the window show of a person's files (IShownItem), front to back: for each
-    // layer (the screens presented over the window's root, the topmost first, then the root with its
-    // selected tab), what the topmost screen of its stacks that shows something shows. A layer that
-    // shows nothing of them (the preferences, the Sharing screen) gives nothing.
-    std::vector<std::string> shownItemsInSight() const;
+    // What the screens of the window show of a person's files (IShownItem), front to back: the
+    // screens presented over the window's root, the topmost first, then the root with its selected
+    // tab; in each, every screen of its stacks from the top down (those under the top come back
+    // into sight by going back). Screens that show none of them (the preferences, the Sharing
+    // screen) give nothing.
+    std::vector<std::string> shownItems() const;
     // The locked folder (Documents-relative) that the file explorer is in; none when none.
     virtual std::optional<std::string> getFileExplorePwdPath() const { return std::nullopt; }
     // Whether the lock applies now; creates the login screen when it does.

@@ -14,6 +14,7 @@
 
 #include "AppRunner.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "PdfFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "ZipFixtures.h"
@@ -53,8 +54,9 @@ struct GuardedScreen {
     const char* shown;     // what it shows of what the lock guards
     const char* header;    // the login names the lock it asks
     const char* password;  // that lock's
-    const char* touches;   // commands that would act on what it shows
-    // What those commands would move, copy or extract is where it was.
+    const char* touches;   // commands that would act on what it shows (a touch on the middle
+                           // of the screen reaches the lock's own screen)
+    // What those commands would move, copy or extract is where it was (none: they change no file).
     std::function<bool(const fs::path& docs)> untouched;
 };
 
@@ -83,7 +85,9 @@ const GuardedScreen kGuardedScreens[] = {
      "tap \"Text files bak\"\nwait idle\nhold note.txt\nalert \"Copy To...\"\nwait idle\ntap .Trip\nalert OK tp\n"
      "wait idle\n",
      "\"Day1\"", "  Section \"/Trip\"\n", "tp", "tap Day1\ntap Paste.png\n",
-     [](const fs::path& docs) { return fixtures::namesIn(docs / ".Trip/Day1") == std::vector<std::string>{"trip.png"}; }},
+     [](const fs::path& docs) {
+         return fixtures::namesIn(docs / ".Trip/Day1") == std::vector<std::string>{"trip.png"};
+     }},
     {"the archive browser of a locked archive among the locked local documents",
      [](const fs::path& docs) {
          ASSERT_TRUE(fixtures::writeStoredZip((docs / "Trip.zip").string(), {{"trip-notes.txt", "the notes"}}));
@@ -101,6 +105,68 @@ const GuardedScreen kGuardedScreens[] = {
      "tap \"Text files bak\"\nwait idle\ntap notes.txt\nalert OK np\nwait idle\n", "the secret words",
      "  Section \"/Text files bak/notes.txt\"\n", "np", "tap Edit\ntap Action\n",
      [](const fs::path& docs) { return fixtures::readText(docs / "Text files bak/notes.txt") == "the secret words"; }},
+    {"the web preview of a locked document",
+     [](const fs::path& docs) {
+         fs::create_directories(docs / "Papers");
+         ASSERT_TRUE(fixtures::writeWordDocument((docs / "Papers" / "letter.docx").string(), "Dear Ann, the plan"));
+         lock(docs / "Papers" / "letter.docx", "lp");
+     },
+     "tap Papers\nwait idle\ntap letter.docx\nalert OK lp\nwait for \"the plan\"\nwait idle\n",
+     "Dear Ann, the plan",
+     "  Section \"/Papers/letter.docx\"\n",
+     "lp",
+     "tap Action\n",
+     {}},
+    {"the PDF viewer of a locked document",
+     [](const fs::path& docs) {
+         fs::create_directories(docs / "Papers");
+         ASSERT_TRUE(fixtures::writePdfPages((docs / "Papers" / "manual.pdf").string(), 2));
+         lock(docs / "Papers" / "manual.pdf", "mp");
+     },
+     "tap Papers\nwait idle\ntap manual.pdf\nalert OK mp\nwait for \"PDFPage 1 of 2\"\nwait idle\n",
+     "PDFPage 1 of 2",
+     "  Section \"/Papers/manual.pdf\"\n",
+     "mp",
+     "",
+     {}},
+    {"the picture viewer of a locked picture",
+     [](const fs::path& docs) {
+         writeAlbumPicture(docs / "Papers", "scan.png");
+         lock(docs / "Papers" / "scan.png", "sp");
+     },
+     "tap Papers\nwait idle\ntap scan.png\nalert OK sp\nwait idle\n",
+     "Picture \"1 of 1 - scan.png\"",
+     "  Section \"/Papers/scan.png\"\n",
+     "sp",
+     "",
+     {}},
+    // A chapter read from the book's contents is a page unpacked out of it, which no lock names:
+    // the book under it in the reader's stack is what the lock guards.
+    {"a chapter of a locked book",
+     [](const fs::path& docs) {
+         fs::create_directories(docs / "Papers");
+         ASSERT_TRUE(fixtures::writeStoredZip(
+             (docs / "Papers" / "book.epub").string(),
+             {{"mimetype", "application/epub+zip"},
+              {"META-INF/container.xml",
+               R"(<?xml version="1.0"?><container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:)"
+               R"(container"><rootfiles><rootfile full-path="content.opf" media-type="application/oebps-package+)"
+               R"(xml"/></rootfiles></container>)"},
+              {"content.opf",
+               R"(<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" version="2.0"><metadata )"
+               R"(xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Book</dc:title></metadata><manifest><item )"
+               R"(id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/></manifest><spine><itemref )"
+               R"(idref="c1"/></spine></package>)"},
+              {"c1.xhtml", "<html><body><p>The hidden chapter</p></body></html>"}}));
+         lock(docs / "Papers" / "book.epub", "bp");
+     },
+     "tap Papers\nwait idle\ntap book.epub\nalert OK bp\nwait for \"Chapter 1\"\nlink 1\nwait for \"hidden "
+     "chapter\"\nwait idle\n",
+     "The hidden chapter",
+     "  Section \"/Papers/book.epub\"\n",
+     "bp",
+     "",
+     {}},
 };
 
 }  // namespace
@@ -136,7 +202,9 @@ TEST(LockInSightEndToEnd, WhatAScreenOverTheFirstTabShowsIsCoveredByItsInnermost
             EXPECT_NE(transcriptAfter(r.output, touch, foreground).find("\nerror: line "), std::string::npos)
                 << touch << "\n"
                 << r.output;
-        EXPECT_TRUE(screen.untouched(docs)) << r.output;
+        if (screen.untouched) {
+            EXPECT_TRUE(screen.untouched(docs)) << r.output;
+        }
         // No password, a wrong one: the lock stays, and shows nothing of it.
         for (int attempt = 0; attempt < 2; ++attempt) {
             const std::string refused = transcriptOfNth(r.output, "alert OK", attempt);
@@ -168,10 +236,11 @@ TEST(LockInSightEndToEnd, ScreensInSightUnderDifferentLocksAskEachPasswordTheFro
     ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
     const std::string pickerOverTrip = "tap Trip\nalert OK tp\nwait idle\ntap +\nwait idle\n";
 
-    AppRun r = runApp({"--home", container.home().string()},
-                      pickerOverTrip +
-                          "tap Other\nalert OK op\nwait idle\nbackground\nforeground\n"
-                          "type tp\ntap Login\nalert OK\ntype op\ntap Login\ntype tp\ntap Login\nback\ntap Cancel\nwait idle\n");
+    AppRun r = runApp(
+        {"--home", container.home().string()},
+        pickerOverTrip +
+            "tap Other\nalert OK op\nwait idle\nbackground\nforeground\n"
+            "type tp\ntap Login\nalert OK\ntype op\ntap Login\ntype tp\ntap Login\nback\ntap Cancel\nwait idle\n");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
     const std::string back = transcriptAfter(r.output, "foreground");
