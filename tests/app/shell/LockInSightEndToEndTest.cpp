@@ -14,6 +14,7 @@
 
 #include "AppRunner.h"
 #include "Common/Utils/items/FileManagerUtil.h"
+#include "MediaFixtures.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
@@ -167,6 +168,31 @@ const GuardedScreen kGuardedScreens[] = {
      "bp",
      "",
      {}},
+    // Long enough to be playing still when the application leaves (which pauses it).
+    {"the music player playing a locked song",
+     [](const fs::path& docs) {
+         fs::create_directories(docs / "Papers");
+         ASSERT_TRUE(fixtures::writeTestAudio((docs / "Papers" / "song.mp3").string(), 60, "My Song"));
+         lock(docs / "Papers" / "song.mp3", "sp");
+     },
+     "tap Papers\nwait idle\ntap song.mp3\nalert OK sp\nwait for \"My Song\"\n",
+     "Label \"My Song\"",
+     "  Section \"/Papers/song.mp3\"\n",
+     "sp",
+     "tap Pause\ntap Done\n",
+     {}},
+    {"the movie player playing a locked movie",
+     [](const fs::path& docs) {
+         fs::create_directories(docs / "Papers");
+         ASSERT_TRUE(fixtures::writeTestVideo((docs / "Papers" / "clip.mp4").string(), 64, 48, 3600));
+         lock(docs / "Papers" / "clip.mp4", "cp");
+     },
+     "tap Papers\nwait idle\ntap clip.mp4\nalert OK cp\nwait for \"Label \\\"Video\\\"\"\n",
+     "Label \"clip.mp4\"\nLabel \"Video\"",
+     "  Section \"/Papers/clip.mp4\"\n",
+     "cp",
+     "tap Done\n",
+     {}},
 };
 
 }  // namespace
@@ -187,9 +213,11 @@ TEST(LockInSightEndToEnd, WhatAScreenOverTheFirstTabShowsIsCoveredByItsInnermost
         AppRun r = runApp({"--home", container.home().string()}, script);
         ASSERT_FALSE(r.timedOut) << r.output;
 
-        EXPECT_NE(transcriptAfter(r.output, "wait idle", r.output.rfind("> wait idle\n", r.output.find("> background")))
-                      .find(screen.shown),
-                  std::string::npos)
+        // The screen the last step before leaving showed.
+        const size_t leaving = r.output.find("> background");
+        ASSERT_NE(leaving, std::string::npos) << r.output;
+        const size_t lastStep = r.output.rfind("\n> ", leaving - 2) + 1;
+        EXPECT_NE(r.output.substr(lastStep, leaving - lastStep).find(screen.shown), std::string::npos)
             << "it shows before it leaves\n"
             << r.output;
         const std::string back = transcriptAfter(r.output, "foreground");
