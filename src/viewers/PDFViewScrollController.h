@@ -17,6 +17,7 @@
 
 #include "Common/Utils/ui/ViewerBars.h"
 #include "app/screens/AppOtherUIViewController.h"
+#include "app/shell/IShownItem.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
@@ -32,7 +33,8 @@ class PDFViewScrollController : public AppOtherUIViewController,
                                 public platform::ui::ScrollViewDelegate,
                                 public PDFScrollViewProtocol,
                                 public IPageScrollView,
-                                public platform::ui::AlertViewDelegate {
+                                public platform::ui::AlertViewDelegate,
+                                public IShownItem {
 public:
     static constexpr double kPageGap = 20;
     static constexpr double kStripHeight = 44;
@@ -56,6 +58,8 @@ public:
     // ---- Configuration (before the screen is shown) ----
     void setFilepath(std::string path) { filepath_ = std::move(path); }
     const std::string& filepath() const { return filepath_; }
+    // The lock guards the document shown as it guards its file.
+    std::string shownItemPath() const override { return filepath_; }
     void setIsLoadFromBookMark(bool on) { isLoadFromBookMark_ = on; }
     void setIsSupportBookMark(bool on) { isSupportBookMark_ = on; }
     bool isSupportBookMark() const { return isSupportBookMark_; }
