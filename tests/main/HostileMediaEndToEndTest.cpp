@@ -8,13 +8,22 @@
 // whatever is decoding.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppRunner.h"
@@ -246,10 +255,10 @@ TEST(HostileMediaEndToEnd, ALargePictureLeavesNoScratchFileAnywhere) {
 
 namespace {
 
-// Kills, as something outside the program would, the decode helpers of the program running on
-// `home` (the helpers of other tests' programs are left alone); answers how many.
-int killDecodeHelpersOf(const fs::path& home) {
-    int killed = 0;
+// The decode helpers of the program running on `home` (the helpers of other tests' programs are
+// left alone).
+std::vector<pid_t> decodeHelpersOf(const fs::path& home) {
+    std::vector<pid_t> helpers;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator("/proc", ec)) {
         const std::string pid = e.path().filename().string();
@@ -260,10 +269,56 @@ int killDecodeHelpersOf(const fs::path& home) {
         const std::string parent = stat.substr(name + 21, stat.find(' ', name + 21) - (name + 21));
         std::string command = fixtures::readText(fs::path("/proc") / parent / "cmdline");
         std::replace(command.begin(), command.end(), '\0', ' ');
-        if (command.find(" " + home.string() + " ") == std::string::npos) continue;
-        if (::kill(std::stoi(pid), SIGKILL) == 0) ++killed;
+        if (command.find(" " + home.string() + " ") != std::string::npos) helpers.push_back(std::stoi(pid));
     }
-    return killed;
+    return helpers;
+}
+
+// Sends `sig`, as something outside the program would, to the decode helpers of the program
+// running on `home`; answers how many.
+int signalDecodeHelpersOf(const fs::path& home, int sig) {
+    int signalled = 0;
+    for (pid_t helper : decodeHelpersOf(home))
+        if (::kill(helper, sig) == 0) ++signalled;
+    return signalled;
+}
+
+int killDecodeHelpersOf(const fs::path& home) { return signalDecodeHelpersOf(home, SIGKILL); }
+
+// The fields of a process's stat line after its command: state, parent, process group, session.
+struct ProcessPlace {
+    char state = 0;
+    pid_t parent = 0, group = 0, session = 0;
+};
+std::optional<ProcessPlace> placeOf(pid_t pid) {
+    const std::string stat = fixtures::readText(fs::path("/proc") / std::to_string(pid) / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(stat.substr(close + 1));
+    ProcessPlace place;
+    if (!(rest >> place.state >> place.parent >> place.group >> place.session)) return std::nullopt;
+    return place;
+}
+
+// The pictures the thumbnail cache of `home` holds.
+std::vector<fs::path> cachedPicturesOf(const fs::path& home) {
+    std::vector<fs::path> cached;
+    for (const auto& e : fs::recursive_directory_iterator(home / "Library"))
+        if (e.is_regular_file() && e.path().extension() == ".jpg") cached.push_back(e.path());
+    return cached;
+}
+
+// Whether a picture file of the cache is one of the slow JPEG's (writeSlowProgressiveJpeg: every
+// coefficient zero, a plain mid grey), not the placeholder of a picture that cannot be shown (a
+// light icon on its background).
+bool isOfTheSlowPicture(const fs::path& path) {
+    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+    try {
+        const vips::VImage picture = vips::VImage::new_from_file(path.c_str());
+        return std::abs(picture.avg() - 128) < 8 && picture.deviate() < 8;
+    } catch (const vips::VError&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -372,4 +427,171 @@ TEST(HostileMediaEndToEnd, APictureTakenIsDecodedOffTheMainLoop) {
     EXPECT_EQ(r.errors.find("on the main thread"), std::string::npos) << tail;
     EXPECT_EQ(r.errors.find(kPastItsProcessorTime), std::string::npos)
         << "stopped by the end of the program, not by its bound";
+}
+
+namespace {
+
+// What the decode helpers may hold at once: the most that the decodes running together may hold
+// (1.5 GiB, less on a machine of less than 6 GiB) and each helper's own code and data, some 40 MB.
+constexpr uint64_t kHelpersTogetherBound = uint64_t(2) << 30;
+
+}  // namespace
+
+// An album of two panoramas of 16384 x 8192 (interlaced PNGs of half a megabyte, each held whole
+// while it is decoded, some 700 MB) beside an ordinary picture is shown on the screen while a
+// browser lists it: the grid's workers and the page's thumbnails ask for their decodes side by
+// side. The large decodes wait for room rather than all running at once, so the helpers together
+// stay within one budget (watched from /proc as they run), and every picture still decodes whole.
+TEST(HostileMediaEndToEnd, DecodesSideBySideHoldTogetherNoMoreThanOneBudget) {
+    TestContainer c;
+    const fs::path album = c.home() / "Documents" / ".Holiday";
+    fs::create_directories(album);
+    // The album's cover, the first picture by name.
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.png").string(), 64, 48));
+    const std::string panorama = hostile::zeroPng(16384, 8192, 8, 6, true);
+    for (const char* name : {"pano1.png", "pano2.png"}) {
+        std::ofstream f(album / name, std::ios::binary);
+        f.write(panorama.data(), std::streamsize(panorama.size()));
+        ASSERT_TRUE(f) << name;
+    }
+    AppRunOptions options;
+    options.script = "tap Holiday\nwait idle 300\nquit\n";
+    options.helpersResidentLimitBytes = residentBoundOfThisBuild(kHelpersTogetherBound);
+    options.timeoutSeconds = testSeconds(360);
+    const std::string listening = "listening on 127.0.0.1:";
+    options.signalWhenLogged = listening;
+    std::string listing;
+    options.whileRunning = [&](const std::string&, const std::string& log) {
+        // The listing queues the thumbnails of the page and answers at once.
+        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(log.find(listening) + listening.size()))));
+        listing = client.get("/.Holiday?type=list&guid=G").body;
+    };
+    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "info"}, options);
+    const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    EXPECT_FALSE(r.residentLimitPassed) << "killed with the helpers holding " << r.peakHelpersResidentBytes
+                                        << " bytes at once\n"
+                                        << tail;
+    EXPECT_LT(r.peakHelpersResidentBytes, residentBoundOfThisBuild(kHelpersTogetherBound));
+    EXPECT_FALSE(r.timedOut) << tail;
+    EXPECT_EQ(r.exitCode, 0) << tail;
+    EXPECT_NE(listing.find("pano2"), std::string::npos) << listing;
+    const std::string grid = transcriptAfter(r.output, "wait idle 300");
+    for (const char* name : {"a.png", "pano1.png", "pano2.png"})
+        EXPECT_NE(grid.find("Tile \"" + std::string(name) + "\" image"), std::string::npos) << name << "\n" << grid;
+    EXPECT_EQ(r.errors.find("given up"), std::string::npos) << tail;
+}
+
+// A decode ended from outside the program by a signal (SIGTERM from a person or a service manager,
+// SIGINT, SIGHUP, SIGPIPE, as SIGKILL above) says nothing of the picture: its placeholder is not
+// kept, and the next launch shows the picture itself.
+TEST(HostileMediaEndToEnd, APictureWhoseDecodeIsStoppedByAnySignalFromOutsideIsShownAtTheNextLaunch) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(sig);
+        TestContainer c;
+        const fs::path album = c.home() / "Documents" / ".Holiday";
+        fs::create_directories(album);
+        // A good picture whose decode takes a few seconds: the signal finds it decoding.
+        const std::string slow = (album / "slow.jpg").string();
+        ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 2048, 2048));
+        AppRunOptions options;
+        options.script = "wait idle\nquit\n";
+        options.timeoutSeconds = testSeconds(60);
+        options.signalWhenLogged = "decoding " + slow + " in helper";
+        int signalled = 0;
+        options.whileRunning = [&](const std::string&, const std::string&) {
+            signalled = signalDecodeHelpersOf(c.home(), sig);
+        };
+        const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
+        const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+        EXPECT_FALSE(r.timedOut) << tail;
+        EXPECT_EQ(r.exitCode, 0) << tail;
+        ASSERT_GT(signalled, 0) << tail;
+        EXPECT_NE(r.errors.find("slow.jpg: given up: it was stopped from outside (signal " + std::to_string(sig) + ")"),
+                  std::string::npos)
+            << tail;
+        for (const auto& cached : cachedPicturesOf(c.home()))
+            EXPECT_TRUE(isOfTheSlowPicture(cached))
+                << "a placeholder kept for a decode stopped from outside: " << cached;
+
+        const AppRun again = runApp({"--home", c.home().string()}, "wait idle\ntap Holiday\nwait idle\nquit\n");
+        EXPECT_EQ(again.exitCode, 0) << again.errors;
+        const std::vector<fs::path> cached = cachedPicturesOf(c.home());
+        EXPECT_NE(std::find_if(cached.begin(), cached.end(),
+                               [](const fs::path& p) { return p.filename() == "slow_75_75.jpg"; }),
+                  cached.end())
+            << again.errors;
+        for (const auto& picture : cached) EXPECT_TRUE(isOfTheSlowPicture(picture)) << picture;
+    }
+}
+
+// Ctrl-C in the terminal sends SIGINT to its whole foreground process group: it reaches the
+// program, not its decode helpers, which run in a session of their own. The program ends the
+// decode it was waiting for itself, quits, and keeps no placeholder for the picture.
+TEST(HostileMediaEndToEnd, CtrlCReachesTheProgramWhichEndsItsDecodesItself) {
+    TestContainer c;
+    const fs::path album = c.home() / "Documents" / ".Holiday";
+    fs::create_directories(album);
+    const std::string slow = (album / "slow.jpg").string();
+    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 4096, 4096));
+    AppRunOptions options;
+    options.script = "wait idle\nquit\n";
+    options.timeoutSeconds = testSeconds(60);
+    options.signalWhenLogged = "decoding " + slow + " in helper";
+    options.signal = SIGINT;
+    options.signalGroup = true;
+    std::vector<std::string> sharing;
+    options.whileRunning = [&](const std::string&, const std::string&) {
+        for (pid_t helper : decodeHelpersOf(c.home())) {
+            const auto place = placeOf(helper);
+            const auto program = place ? placeOf(place->parent) : std::nullopt;
+            if (place && program && (place->group == program->group || place->session == program->session))
+                sharing.push_back(std::to_string(helper));
+        }
+    };
+    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
+    const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    EXPECT_FALSE(r.timedOut) << tail;
+    EXPECT_EQ(r.exitCode, 0) << tail;
+    EXPECT_EQ(sharing, std::vector<std::string>{}) << "helpers in the program's process group or session";
+    EXPECT_NE(r.errors.find("slow.jpg: given up: its job was stopped"), std::string::npos) << tail;
+    EXPECT_EQ(r.errors.find("stopped from outside"), std::string::npos) << tail;
+    EXPECT_EQ(r.errors.find("the decoder failed"), std::string::npos) << tail;
+    for (const auto& cached : cachedPicturesOf(c.home()))
+        EXPECT_TRUE(isOfTheSlowPicture(cached)) << "a placeholder kept for a decode the program ended: " << cached;
+}
+
+// The helpers end with the program however it ends: killed, it leaves none decoding on (the
+// program's end of a helper's socket closes with it, which ends the helper, in its own session too).
+TEST(HostileMediaEndToEnd, TheDecodeHelpersEndWhenTheProgramIsKilled) {
+    TestContainer c;
+    const fs::path album = c.home() / "Documents" / ".Holiday";
+    fs::create_directories(album);
+    // Its decode takes minutes: only the program's end can end it within the test's time.
+    const std::string slow = (album / "slow.jpg").string();
+    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 4096, 4096, 8));
+    AppRunOptions options;
+    options.script = "wait idle\nquit\n";
+    options.timeoutSeconds = testSeconds(60);
+    options.signalWhenLogged = "decoding " + slow + " in helper";
+    options.signal = SIGKILL;
+    std::vector<pid_t> helpers;
+    options.whileRunning = [&](const std::string&, const std::string&) { helpers = decodeHelpersOf(c.home()); };
+    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
+    EXPECT_EQ(r.exitCode, 128 + SIGKILL);
+    ASSERT_FALSE(helpers.empty()) << r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    // Each helper is gone, or has ended and waits to be reaped by whoever adopted it.
+    auto running = [&helpers] {
+        std::vector<pid_t> left;
+        for (pid_t helper : helpers) {
+            const std::string stat = fixtures::readText(fs::path("/proc") / std::to_string(helper) / "stat");
+            const auto place = placeOf(helper);
+            if (stat.find(" (photozelto-deco) ") != std::string::npos && place && place->state != 'Z')
+                left.push_back(helper);
+        }
+        return left;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(20));
+    while (!running().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(running(), std::vector<pid_t>{}) << "helpers decoding on after the program was killed";
 }
