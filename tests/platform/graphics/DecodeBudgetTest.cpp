@@ -39,17 +39,18 @@ public:
                                             platform::JobOwner* owner = nullptr) {
         auto gate = std::make_shared<fixtures::ThreadGate>();
         gates_[name] = gate;
-        return (owner ? *owner : jobs_).start(
-            [this, name, bytes, gate] {
-                DecodeBudget::Room room;
-                const bool admitted = budget_.take(bytes, room);
-                {
-                    std::lock_guard lock(mutex_);
-                    (admitted ? admitted_ : gaveUp_).push_back(name);
-                }
-                if (admitted) gate->wait();
-            },
-            name);
+        return (owner ? *owner : jobs_)
+            .start(
+                [this, name, bytes, gate] {
+                    DecodeBudget::Room room;
+                    const bool admitted = budget_.take(bytes, room);
+                    {
+                        std::lock_guard lock(mutex_);
+                        (admitted ? admitted_ : gaveUp_).push_back(name);
+                    }
+                    if (admitted) gate->wait();
+                },
+                name);
     }
     // Lets the decode end, giving its room back.
     void end(const std::string& name) { gates_.at(name)->release(); }
@@ -68,6 +69,7 @@ public:
     bool admittedAre(const std::vector<std::string>& names) {
         return eventually([&] { return admitted() == names; });
     }
+
 private:
     DecodeBudget& budget_;
     platform::JobOwner jobs_{"decodes"};
