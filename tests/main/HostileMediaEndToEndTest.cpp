@@ -321,33 +321,56 @@ bool isOfTheSlowPicture(const fs::path& path) {
     }
 }
 
+// The end of a run's log, for a failure's message.
+std::string logTail(const AppRun& r) { return r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0); }
+
+// An album holding one picture whose decode takes a while (writeSlowProgressiveJpeg of `side` x
+// `side`, its scans `rounds` times), and the program run on it with its debug log: `whileDecoding`
+// runs once a helper is decoding the picture (the album list asks for its cover at once), and then
+// `signal`, when given, is sent to the program (`toGroup`: to its whole process group).
+class SlowPictureAlbum {
+public:
+    SlowPictureAlbum(uint32_t side, int rounds) : slow_((c_.home() / "Documents" / ".Holiday" / "slow.jpg").string()) {
+        fs::create_directories(c_.home() / "Documents" / ".Holiday");
+        written_ = hostile::writeSlowProgressiveJpeg(slow_, side, side, rounds);
+    }
+    bool written() const { return written_; }
+    const fs::path& home() const { return c_.home(); }
+
+    AppRun runWhileDecoding(const std::function<void()>& whileDecoding, int signal = 0, bool toGroup = false) const {
+        AppRunOptions options;
+        options.script = "wait idle\nquit\n";
+        options.timeoutSeconds = testSeconds(60);
+        options.signalWhenLogged = "decoding " + slow_ + " in helper";
+        options.signal = signal;
+        options.signalGroup = toGroup;
+        options.whileRunning = [&whileDecoding](const std::string&, const std::string&) { whileDecoding(); };
+        return runAppWith({"--home", c_.home().string(), "--log", "debug"}, options);
+    }
+
+private:
+    TestContainer c_;
+    std::string slow_;
+    bool written_ = false;
+};
+
 }  // namespace
 
 // A decode ended from outside the program (its helper killed) says nothing of the picture: the
 // album's cover and the picture's thumbnail show the placeholder, but it is not kept as theirs,
 // and the next showing reads the picture again.
 TEST(HostileMediaEndToEnd, APictureWhoseDecodeIsKilledFromOutsideIsNotKeptAsAPlaceholder) {
-    TestContainer c;
-    const fs::path album = c.home() / "Documents" / ".Holiday";
-    fs::create_directories(album);
-    const std::string slow = (album / "slow.jpg").string();
-    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 4096, 4096, 8));
-    AppRunOptions options;
-    options.script = "wait idle\nquit\n";
-    options.timeoutSeconds = testSeconds(60);
-    options.signalWhenLogged = "decoding " + slow + " in helper";
+    const SlowPictureAlbum album(4096, 8);
+    ASSERT_TRUE(album.written());
     int killed = 0;
-    options.whileRunning = [&](const std::string&, const std::string&) { killed = killDecodeHelpersOf(c.home()); };
-    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
-    const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    const AppRun r = album.runWhileDecoding([&] { killed = killDecodeHelpersOf(album.home()); });
+    const std::string tail = logTail(r);
     EXPECT_FALSE(r.timedOut) << tail;
     EXPECT_EQ(r.exitCode, 0) << tail;
     ASSERT_GT(killed, 0) << tail;
     EXPECT_NE(r.errors.find("slow.jpg: given up: it was stopped"), std::string::npos) << tail;
-    std::vector<std::string> cached;
-    for (const auto& e : fs::recursive_directory_iterator(c.home() / "Library"))
-        if (e.is_regular_file() && e.path().extension() == ".jpg") cached.push_back(e.path().string());
-    EXPECT_EQ(cached, std::vector<std::string>{}) << "a placeholder kept for a decode that was killed";
+    EXPECT_EQ(cachedPicturesOf(album.home()), std::vector<fs::path>{})
+        << "a placeholder kept for a decode that was killed";
 }
 
 // SIGTERM, with the console or without it, ends the program at once while a picture decodes for
@@ -487,35 +510,25 @@ TEST(HostileMediaEndToEnd, DecodesSideBySideHoldTogetherNoMoreThanOneBudget) {
 TEST(HostileMediaEndToEnd, APictureWhoseDecodeIsStoppedByAnySignalFromOutsideIsShownAtTheNextLaunch) {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(sig);
-        TestContainer c;
-        const fs::path album = c.home() / "Documents" / ".Holiday";
-        fs::create_directories(album);
         // A good picture whose decode takes a few seconds: the signal finds it decoding.
-        const std::string slow = (album / "slow.jpg").string();
-        ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 2048, 2048));
-        AppRunOptions options;
-        options.script = "wait idle\nquit\n";
-        options.timeoutSeconds = testSeconds(60);
-        options.signalWhenLogged = "decoding " + slow + " in helper";
+        const SlowPictureAlbum album(2048, 1);
+        ASSERT_TRUE(album.written());
         int signalled = 0;
-        options.whileRunning = [&](const std::string&, const std::string&) {
-            signalled = signalDecodeHelpersOf(c.home(), sig);
-        };
-        const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
-        const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+        const AppRun r = album.runWhileDecoding([&] { signalled = signalDecodeHelpersOf(album.home(), sig); });
+        const std::string tail = logTail(r);
         EXPECT_FALSE(r.timedOut) << tail;
         EXPECT_EQ(r.exitCode, 0) << tail;
         ASSERT_GT(signalled, 0) << tail;
         EXPECT_NE(r.errors.find("slow.jpg: given up: it was stopped from outside (signal " + std::to_string(sig) + ")"),
                   std::string::npos)
             << tail;
-        for (const auto& cached : cachedPicturesOf(c.home()))
+        for (const auto& cached : cachedPicturesOf(album.home()))
             EXPECT_TRUE(isOfTheSlowPicture(cached))
                 << "a placeholder kept for a decode stopped from outside: " << cached;
 
-        const AppRun again = runApp({"--home", c.home().string()}, "wait idle\ntap Holiday\nwait idle\nquit\n");
+        const AppRun again = runApp({"--home", album.home().string()}, "wait idle\ntap Holiday\nwait idle\nquit\n");
         EXPECT_EQ(again.exitCode, 0) << again.errors;
-        const std::vector<fs::path> cached = cachedPicturesOf(c.home());
+        const std::vector<fs::path> cached = cachedPicturesOf(album.home());
         EXPECT_NE(std::find_if(cached.begin(), cached.end(),
                                [](const fs::path& p) { return p.filename() == "slow_75_75.jpg"; }),
                   cached.end())
@@ -528,57 +541,40 @@ TEST(HostileMediaEndToEnd, APictureWhoseDecodeIsStoppedByAnySignalFromOutsideIsS
 // program, not its decode helpers, which run in a session of their own. The program ends the
 // decode it was waiting for itself, quits, and keeps no placeholder for the picture.
 TEST(HostileMediaEndToEnd, CtrlCReachesTheProgramWhichEndsItsDecodesItself) {
-    TestContainer c;
-    const fs::path album = c.home() / "Documents" / ".Holiday";
-    fs::create_directories(album);
-    const std::string slow = (album / "slow.jpg").string();
-    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 4096, 4096));
-    AppRunOptions options;
-    options.script = "wait idle\nquit\n";
-    options.timeoutSeconds = testSeconds(60);
-    options.signalWhenLogged = "decoding " + slow + " in helper";
-    options.signal = SIGINT;
-    options.signalGroup = true;
-    std::vector<std::string> sharing;
-    options.whileRunning = [&](const std::string&, const std::string&) {
-        for (pid_t helper : decodeHelpersOf(c.home())) {
-            const auto place = placeOf(helper);
-            const auto program = place ? placeOf(place->parent) : std::nullopt;
-            if (place && program && (place->group == program->group || place->session == program->session))
-                sharing.push_back(std::to_string(helper));
-        }
-    };
-    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
-    const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    const SlowPictureAlbum album(4096, 1);
+    ASSERT_TRUE(album.written());
+    std::vector<pid_t> sharing;
+    const AppRun r = album.runWhileDecoding(
+        [&] {
+            for (pid_t helper : decodeHelpersOf(album.home())) {
+                const auto place = placeOf(helper);
+                const auto program = place ? placeOf(place->parent) : std::nullopt;
+                if (place && program && (place->group == program->group || place->session == program->session))
+                    sharing.push_back(helper);
+            }
+        },
+        SIGINT, true);
+    const std::string tail = logTail(r);
     EXPECT_FALSE(r.timedOut) << tail;
     EXPECT_EQ(r.exitCode, 0) << tail;
-    EXPECT_EQ(sharing, std::vector<std::string>{}) << "helpers in the program's process group or session";
+    EXPECT_EQ(sharing, std::vector<pid_t>{}) << "helpers in the program's process group or session";
     EXPECT_NE(r.errors.find("slow.jpg: given up: its job was stopped"), std::string::npos) << tail;
     EXPECT_EQ(r.errors.find("stopped from outside"), std::string::npos) << tail;
     EXPECT_EQ(r.errors.find("the decoder failed"), std::string::npos) << tail;
-    for (const auto& cached : cachedPicturesOf(c.home()))
+    for (const auto& cached : cachedPicturesOf(album.home()))
         EXPECT_TRUE(isOfTheSlowPicture(cached)) << "a placeholder kept for a decode the program ended: " << cached;
 }
 
 // The helpers end with the program however it ends: killed, it leaves none decoding on (the
 // program's end of a helper's socket closes with it, which ends the helper, in its own session too).
 TEST(HostileMediaEndToEnd, TheDecodeHelpersEndWhenTheProgramIsKilled) {
-    TestContainer c;
-    const fs::path album = c.home() / "Documents" / ".Holiday";
-    fs::create_directories(album);
     // Its decode takes minutes: only the program's end can end it within the test's time.
-    const std::string slow = (album / "slow.jpg").string();
-    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 4096, 4096, 8));
-    AppRunOptions options;
-    options.script = "wait idle\nquit\n";
-    options.timeoutSeconds = testSeconds(60);
-    options.signalWhenLogged = "decoding " + slow + " in helper";
-    options.signal = SIGKILL;
+    const SlowPictureAlbum album(4096, 8);
+    ASSERT_TRUE(album.written());
     std::vector<pid_t> helpers;
-    options.whileRunning = [&](const std::string&, const std::string&) { helpers = decodeHelpersOf(c.home()); };
-    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
+    const AppRun r = album.runWhileDecoding([&] { helpers = decodeHelpersOf(album.home()); }, SIGKILL);
     EXPECT_EQ(r.exitCode, 128 + SIGKILL);
-    ASSERT_FALSE(helpers.empty()) << r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    ASSERT_FALSE(helpers.empty()) << logTail(r);
     // Each helper is gone, or has ended and waits to be reaped by whoever adopted it.
     auto running = [&helpers] {
         std::vector<pid_t> left;
