@@ -19,8 +19,11 @@ struct AppRun {
     // AppRunOptions::residentLimitBytes, the largest sum seen of its own and its helper processes'
     // peaks (a person's pictures are decoded in helpers) when that is more.
     uint64_t peakResidentBytes = 0;
-    // Killed for passing AppRunOptions::residentLimitBytes.
+    // Killed for passing AppRunOptions::residentLimitBytes (or helpersResidentLimitBytes).
     bool residentLimitPassed = false;
+    // With AppRunOptions::helpersResidentLimitBytes, the largest sum seen at one look of the
+    // resident sizes of the program's helper processes as they were then (not of their peaks).
+    uint64_t peakHelpersResidentBytes = 0;
 };
 
 // Runs the program with `args` (e.g. {"--home", dir}); when `script` is given it is written to a
@@ -66,6 +69,13 @@ struct AppRunOptions {
     // (watched while it runs, from /proc): a test of a memory bound ends there, rather than letting
     // a program that breaks it take the memory of the machine the other tests share.
     uint64_t residentLimitBytes = 0;
+    // When not 0, the resident sizes of the program's helper processes (its decode helpers) are
+    // summed at each look, as they are at that moment, and the program is killed as soon as the sum
+    // passes this many bytes: what the helpers hold at once, whichever of them holds it.
+    uint64_t helpersResidentLimitBytes = 0;
+    // The program is started as the leader of a process group of its own, and `signal` goes to the
+    // whole group, as a terminal sends Ctrl-C to its foreground group.
+    bool signalGroup = false;
     // With a script and --home, the device already knows the user's answer to the photo-library
     // question (granted), as on any launch but the very first; false leaves it unasked, so the
     // program asks it at start.
