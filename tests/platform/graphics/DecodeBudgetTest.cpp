@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,8 +67,16 @@ public:
         std::lock_guard lock(mutex_);
         return gaveUp_;
     }
-    bool admittedAre(const std::vector<std::string>& names) {
-        return eventually([&] { return admitted() == names; });
+    // The decodes let in so far, whatever order their threads noted it in: two let in by one
+    // release wake at once, and which of them notes it first is the scheduler's choice. The order
+    // of admission is what the waits before each release show.
+    bool admittedAre(std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return eventually([&] {
+            auto got = admitted();
+            std::sort(got.begin(), got.end());
+            return got == names;
+        });
     }
 
 private:
@@ -114,8 +123,9 @@ TEST(DecodeBudget, ADecodeLargerThanTheBudgetRunsOnceItIsAlone) {
     decodes.start("a", 30);
     ASSERT_TRUE(decodes.admittedAre({"a"}));
     decodes.start("panorama", 250);
+    ASSERT_TRUE(decodes.waiting(1));
     decodes.start("small", 10);
-    ASSERT_TRUE(decodes.waiting(2));
+    ASSERT_TRUE(decodes.waiting(2)) << "fits beside a, but asked after the panorama";
 
     decodes.end("a");
     ASSERT_TRUE(decodes.admittedAre({"a", "panorama"}));
