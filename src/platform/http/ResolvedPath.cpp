@@ -90,13 +90,10 @@ std::optional<ResolvedPath> resolveUnder(const std::string& root, const std::str
         failure = walk(rootFd.get(), {});
     }
     if (failure != 0) {
+        // Missing. Every part before the one missing was opened as a folder without following a
+        // link (a part that is a file or a link fails otherwise than ENOENT), so the nearest folder
+        // that exists is a folder inside: nothing is left to look at, however deep the place.
         if (failure != ENOENT) return std::nullopt;
-        // Missing: its folder (the nearest one that exists) must be a folder inside.
-        const size_t slash = out.relative.rfind('/');
-        if (slash > 0) {
-            auto parent = resolveUnder(root, out.relative.substr(0, slash));
-            if (!parent || (parent->exists && !parent->isDirectory)) return std::nullopt;
-        }
         return out;
     }
     if (S_ISLNK(st.st_mode) && last == LastComponent::Follow) return std::nullopt;

@@ -44,7 +44,8 @@ std::optional<std::string> placeUnderRoot(std::string_view relative);
 
 // `relative` is "a/b" or "/a/b" (one leading "/" is the URL's and is skipped; a second one makes
 // it absolute and refused). Empty and "." components are skipped. None when the text is refused,
-// when a part on the way is a link or not a folder, or when it cannot be looked at.
+// when a part on the way is a link or not a folder, or when it cannot be looked at. Time and memory
+// in step with the length of `relative`, however many of its parts are missing.
 std::optional<ResolvedPath> resolveUnder(const std::string& root, const std::string& relative,
                                          LastComponent last = LastComponent::Follow);
 
