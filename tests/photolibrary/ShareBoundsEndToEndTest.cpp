@@ -1,5 +1,5 @@
 // ShareBoundsEndToEndTest.cpp — the built program's share server answers at once, in little memory
-// and stack, whatever peers send: a place thousands of missing folders deep, and request heads that
+// and stack, whatever peers send: places thousands of missing folders deep, and request heads that
 // trickle in a byte at a time from many addresses, more of them than the server takes connections.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -48,12 +48,18 @@ void expectBoundedRunEnded(const AppRun& r) {
 
 }  // namespace
 
-// One request for a place 14,000 missing folders deep (28 KB, no password needed), as a static file
-// of the page and as each kind of item the page asks for: each is answered at once (a listing of a
-// missing folder lists nothing), the program holds little memory meanwhile, and it goes on serving.
-TEST_F(ShareBounds, APlaceThousandsOfMissingFoldersDeepIsAnsweredAtOnceInLittleMemory) {
-    std::string deep;
-    for (int i = 0; i < 14000; ++i) deep += "/a";
+// Requests for places thousands of missing folders deep (no password needed), as a static file of
+// the page and as each kind of item the page asks for, are answered at once: 2,000 deep (4,000 bytes)
+// as a missing place (a listing of a missing folder lists nothing), 14,000 deep (28 KB, longer than
+// any path the program can name a file by) refused as too long. The program holds little memory
+// meanwhile and goes on serving.
+TEST_F(ShareBounds, PlacesThousandsOfMissingFoldersDeepAreAnsweredAtOnceInLittleMemory) {
+    auto levels = [](int n) {
+        std::string deep;
+        for (int i = 0; i < n; ++i) deep += "/a";
+        return deep;
+    };
+    const std::string deep = levels(2000), tooLong = levels(14000);
     const struct {
         std::string query;
         int status;
@@ -65,19 +71,26 @@ TEST_F(ShareBounds, APlaceThousandsOfMissingFoldersDeepIsAnsweredAtOnceInLittleM
         {"?type=downloadtemp&guid=G", 404},
         {"?type=supportfile&guid=G", 404},
     };
-    std::vector<HttpReply> replies;
+    std::vector<HttpReply> deepReplies, tooLongReplies;
     HttpReply root;
     AppRun r = served(
         [&](uint16_t port) {
             HttpTestClient browser("127.0.0.1", port);
-            for (const auto& a : asked) replies.push_back(browser.get(deep + a.query));
+            for (const auto& a : asked) {
+                deepReplies.push_back(browser.get(deep + a.query));
+                tooLongReplies.push_back(browser.get(tooLong + a.query));
+            }
             root = browser.get("/?type=list&guid=G");
         },
         residentBoundOfThisBuild(uint64_t(300) << 20));
     expectBoundedRunEnded(r);
-    ASSERT_EQ(replies.size(), std::size(asked));
-    for (size_t i = 0; i < replies.size(); ++i) EXPECT_EQ(replies[i].status, asked[i].status) << asked[i].query;
-    EXPECT_NE(replies[2].body.find("'items':[]"), std::string::npos) << replies[2].body.substr(0, 400);
+    ASSERT_EQ(deepReplies.size(), std::size(asked));
+    ASSERT_EQ(tooLongReplies.size(), std::size(asked));
+    for (size_t i = 0; i < std::size(asked); ++i) {
+        EXPECT_EQ(deepReplies[i].status, asked[i].status) << asked[i].query;
+        EXPECT_EQ(tooLongReplies[i].status, 414) << asked[i].query;
+    }
+    EXPECT_NE(deepReplies[2].body.find("'items':[]"), std::string::npos) << deepReplies[2].body.substr(0, 400);
     EXPECT_EQ(root.status, 200) << "the program goes on serving";
 }
 

@@ -407,6 +407,7 @@ struct HTTPServer::Internals {
                 }
                 if (int status = guardStatus(*server, request)) return queueError(mc, *server, request, status);
                 if (!request.rawPath.starts_with('/')) return queueError(mc, *server, request, 400);
+                if (request.path.size() > server->limits_.maxPathBytes) return queueError(mc, *server, request, 414);
                 if (!connection.supportsMethod(request.method, request.path))
                     return queueError(mc, *server, request, 405, "GET, HEAD");
                 if (auto early = connection.responseBeforeBody(request.method, request.path)) {

@@ -2,8 +2,8 @@
 // with poll, one HTTPConnection object per client connection (made by the connection factory),
 // keep-alive, HEAD, file bodies sent with sendfile and single byte ranges (206, 416), static files
 // from a document root, an optional announcement on the local network, and limits on the size of
-// the request head, the number of connections (in all and from one address), the memory of one
-// connection, stored bodies and idle time.
+// the request head and the length of its path, the number of connections (in all and from one
+// address), the memory of one connection, stored bodies and idle time.
 //
 // One peer must not take what the others need: past maxConnectionsPerAddress a new connection from
 // that address is closed at once, and a connection waiting for a request head (a new one, or a
@@ -58,6 +58,12 @@ struct HTTPServerLimits {
     unsigned maxConnectionsPerAddress = 32;
     // Memory of one connection: the request line and headers must fit in it (else 431).
     size_t connectionMemory = 64 * 1024;
+    // The longest request path served, in bytes once percent-decoded (the query not counted):
+    // past it the request is answered 414. No item below a root has a longer path the program can
+    // name a file by (PATH_MAX), and what the handlers do with a path (each folder on its way asked
+    // for its lock, say) grows with its length: the bound keeps every request's share of the
+    // server's time and memory small, whatever its path.
+    size_t maxPathBytes = 4096;
     // A connection with no traffic for this long, while a request is under way (its head has
     // arrived and its answer has not gone out), is closed.
     unsigned idleTimeoutSeconds = 60;
