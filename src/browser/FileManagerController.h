@@ -303,6 +303,10 @@ public:
     // The table's tap: selects while editing, else opens (after the password of a locked item).
     void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
     void didDeselectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+    // A tap's opening of `item`, in a list or a grid: the password of every lock on it the screen
+    // has not opened (a locked file's as much as a folder's) is asked first, then tableViewSelect;
+    // Cancel or a wrong password opens nothing.
+    void openTapped(const std::string& item);
     // Hook: open `path` (after its password).
     void tableViewSelect(const std::string& path) override;
     // Opens by kind and extension: folder, picture, music, movie, archive, epub, pdf, vcf, mht,
