@@ -9,6 +9,8 @@
 //  - a copy taken out of something guarded: an archive's entry copied into the temporary folder to
 //    be shown or edited is guarded by every lock of its archive, registered when the copy is made
 //    (guardCopies);
+//  - a copy on its way: what a move or copy makes before it takes its place (StagingItems) is
+//    guarded by the locks of its source and of that place, and is listed to nobody;
 //  - the application lock: it covers the device's screens as a whole while it is on (the lock
 //    screen lies over the window, and neither a finger nor the console reaches behind it); the
 //    sharing page answers to the sharing password instead. Neither names a file, so neither is
