@@ -149,9 +149,17 @@ bool AccessGate::mayList(const std::string& path, const Opened& opened) {
 }
 
 bool AccessGate::hasOwnLock(const std::string& path) {
-    if (!sourceOfCopy(path).empty() || StagingItems::isOnItsWay(path)) return false;
+    if (!sourceOfCopy(path).empty()) return false;
+    // A copy on its way has no password of its own that could open it: whoever asks for it by its
+    // name is refused it, as a locked item without its password is, whenever a lock guards it.
+    if (StagingItems::isOnItsWay(path)) return !locksOn(path).empty();
     const std::string relative = documentsRelative(path);
     return !relative.empty() && FileManagerUtil::isPasswordItem(relative);
+}
+
+bool AccessGate::opensOwnLock(const std::string& path, const std::string& given) {
+    if (!hasOwnLock(path) || StagingItems::isOnItsWay(path)) return false;
+    return FileManagerUtil::isSamePasswordItem(documentsRelative(path), given);
 }
 
 std::string AccessGate::lockedFolderHolding(const std::string& path) {

@@ -71,8 +71,12 @@ public:
     // lock on it but its own is opened. A locked album or folder is listed and asks its password
     // when it is opened; the archives of locked local documents are not listed at all.
     static bool mayList(const std::string& path, const Opened& opened = {});
-    // Whether the item has a password of its own (it shows as locked, and asks it when opened).
+    // Whether the item has a password of its own (it shows as locked, and asks it when opened). A
+    // copy on its way has one that no password opens while any lock guards it.
     static bool hasOwnLock(const std::string& path);
+    // Whether `given` opens the item's own lock: its password, for an item locked by one of its
+    // own. Nothing opens the lock of a copy on its way, which has no password of its own.
+    static bool opensOwnLock(const std::string& path, const std::string& given);
     // Whether the local documents are locked.
     static bool areLocalDocumentsLocked();
     // The innermost locked folder of Documents that holds the item at `path` (or what it is a copy
