@@ -18,9 +18,9 @@
 #include "LaunchedConsole.h"
 #include "TestFiles.h"
 #include "TestTime.h"
+#include "ZipFixtures.h"
 #include "archive/screens/ArchiveBrowserService.h"
 #include "browser/BrowserServices.h"
-#include "ZipFixtures.h"
 #include "photolibrary/server/QVHttpConnection.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/PercentCoding.h"
@@ -129,10 +129,10 @@ protected:
 // One locked item taken to another place.
 struct WayCase {
     const char* what;
-    std::string item;              // Documents-relative: the locked item
+    std::string item;                 // Documents-relative: the locked item
     std::vector<std::string> inside;  // its files
-    std::string other;             // Documents-relative: the folder that is another file system
-    std::string arrives;           // Documents-relative: the item where it arrives
+    std::string other;                // Documents-relative: the folder that is another file system
+    std::string arrives;              // Documents-relative: the item where it arrives
     std::vector<std::string> listed;  // the folders a stranger lists meanwhile
     std::vector<std::string> script;  // the console's commands, from the album list on
     bool cut;
@@ -168,52 +168,51 @@ TEST_P(LockedCopiesOnTheirWay, AreNeitherListedNorServedToABrowserWithoutThePass
 
 INSTANTIATE_TEST_SUITE_P(
     CutAndCopied, LockedCopiesOnTheirWay,
-    testing::Values(
-        WayCase{"a locked folder cut from the album list into a folder on another file system",
-                "Papers",
-                {"secret.txt", "scan.jpg"},
-                "Other",
-                "Other/Papers",
-                {"", "/Other"},
-                {"tap Edit", "tap Papers", "tap Cut.png", "alert OK pw", "wait idle", "tap Other", "tap Choose",
-                 "wait idle"},
-                true},
-        WayCase{"a locked folder copied from the album list into a folder on another file system",
-                "Papers",
-                {"secret.txt", "scan.jpg"},
-                "Other",
-                "Other/Papers",
-                {"", "/Other"},
-                {"tap Edit", "tap Papers", "tap Copy.png", "alert OK pw", "wait idle", "tap Other", "tap Choose",
-                 "wait idle"},
-                false},
-        WayCase{"a locked album cut from the album list into an album on another file system",
-                ".Secret",
-                {"pin.jpg"},
-                ".Other",
-                ".Other/Secret",  // an album put in an album is one of its folders
-                {"", "/.Other"},
-                {"tap Edit", "tap Secret", "tap Cut.png", "alert OK pw", "wait idle", "tap Other", "tap Choose",
-                 "wait idle"},
-                true},
-        WayCase{"a locked folder pasted after a cut into a folder on another file system",
-                "Work/Papers",
-                {"secret.txt", "scan.jpg"},
-                "Other",
-                "Other/Papers",
-                {"", "/Other", "/Work"},
-                {"tap Work (1)", "wait idle", "tap Edit", "tap Papers", "tap Cut.png", "alert OK pw", "back",
-                 "tap Other (0)", "wait idle", "tap Paste.png", "wait idle"},
-                true},
-        WayCase{"a locked folder cut from another file system into a folder of Documents",
-                "Other/Papers",
-                {"secret.txt", "scan.jpg"},
-                "Other",
-                "Work/Papers",
-                {"", "/Work", "/Other"},
-                {"tap Other (1)", "wait idle", "tap Edit", "tap Papers", "tap Cut.png", "alert OK pw", "back",
-                 "tap Work (0)", "wait idle", "tap Paste.png", "wait idle"},
-                true}));
+    testing::Values(WayCase{"a locked folder cut from the album list into a folder on another file system",
+                            "Papers",
+                            {"secret.txt", "scan.jpg"},
+                            "Other",
+                            "Other/Papers",
+                            {"", "/Other"},
+                            {"tap Edit", "tap Papers", "tap Cut.png", "alert OK pw", "wait idle", "tap Other",
+                             "tap Choose", "wait idle"},
+                            true},
+                    WayCase{"a locked folder copied from the album list into a folder on another file system",
+                            "Papers",
+                            {"secret.txt", "scan.jpg"},
+                            "Other",
+                            "Other/Papers",
+                            {"", "/Other"},
+                            {"tap Edit", "tap Papers", "tap Copy.png", "alert OK pw", "wait idle", "tap Other",
+                             "tap Choose", "wait idle"},
+                            false},
+                    WayCase{"a locked album cut from the album list into an album on another file system",
+                            ".Secret",
+                            {"pin.jpg"},
+                            ".Other",
+                            ".Other/Secret",  // an album put in an album is one of its folders
+                            {"", "/.Other"},
+                            {"tap Edit", "tap Secret", "tap Cut.png", "alert OK pw", "wait idle", "tap Other",
+                             "tap Choose", "wait idle"},
+                            true},
+                    WayCase{"a locked folder pasted after a cut into a folder on another file system",
+                            "Work/Papers",
+                            {"secret.txt", "scan.jpg"},
+                            "Other",
+                            "Other/Papers",
+                            {"", "/Other", "/Work"},
+                            {"tap Work (1)", "wait idle", "tap Edit", "tap Papers", "tap Cut.png", "alert OK pw",
+                             "back", "tap Other (0)", "wait idle", "tap Paste.png", "wait idle"},
+                            true},
+                    WayCase{"a locked folder cut from another file system into a folder of Documents",
+                            "Other/Papers",
+                            {"secret.txt", "scan.jpg"},
+                            "Other",
+                            "Work/Papers",
+                            {"", "/Work", "/Other"},
+                            {"tap Other (1)", "wait idle", "tap Edit", "tap Papers", "tap Cut.png", "alert OK pw",
+                             "back", "tap Work (0)", "wait idle", "tap Paste.png", "wait idle"},
+                            true}));
 
 // An archive of the local documents extracted as a new album while the temporary folder, where it is
 // unpacked, lies on another file system: the album goes to the root of Documents as a copy on its

@@ -41,7 +41,8 @@ TEST(LongNamesAcrossFileSystemsEndToEnd, AnItemOfTheLongestNameMovesAndCopiesToA
         fixtures::writeText(content, "held whole");
         // The album .Other is another file system. Made after the test's own files.
         testfaults::FullFolder other(docs / ".Other", 4 << 20);
-        if (!other.mounted()) GTEST_SKIP() << "a move across file systems needs mounts of its own here: " << other.whyNot();
+        if (!other.mounted())
+            GTEST_SKIP() << "a move across file systems needs mounts of its own here: " << other.whyNot();
 
         AppRun r = runApp({"--home", c.home().string()}, tc.script + "tap Other\nwait idle\ntap Choose\nwait idle\n");
         ASSERT_FALSE(r.timedOut) << r.output;
