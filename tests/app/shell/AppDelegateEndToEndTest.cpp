@@ -122,12 +122,14 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
         docs / ".Trip" / (".a.jpg.moving-" + uuid),  // a file in an album
         docs / ".Trip" / (".copy-" + uuid),          // a copy's folder, where tmp/ was not used
         docs / ".Trip" / "Sub" / (".c.jpg.moving-" + uuid),
+        docs / ".Trip" / (".moving-" + uuid),  // a move's copy by the name the program gives it now
     };
     touch(leftovers[0] / "a.jpg");
     touch(leftovers[1]);
     touch(leftovers[2]);
     touch(leftovers[3] / "deep" / "b");
     touch(leftovers[4]);
+    touch(leftovers[5] / "e.jpg");
     for (const auto& p : leftovers) fixtures::leaveKilledWritersRecord(p);
 
     // A copy still being written by a writer of another process: its record is held.
