@@ -162,6 +162,7 @@ TEST_P(LockedCopiesOnTheirWay, AreNeitherListedNorServedToABrowserWithoutThePass
     for (const auto& file : c.inside) EXPECT_EQ(fixtures::readText(arrived / file), kSecret) << file;
     EXPECT_EQ(fs::exists(docs / c.item), !c.cut) << transcript_;
     EXPECT_EQ(FileManagerUtil::getFilePassword(arrived.string()).value_or(""), "pw") << "locked at its place";
+    std::lock_guard lock(look_.mutex);
     EXPECT_EQ(look_.looks, 1) << "the copy was held on its way once\n" << transcript_;
     for (const auto& leak : look_.leaks) ADD_FAILURE() << leak;
 }
@@ -233,6 +234,7 @@ TEST_F(CopiesOnTheirWay, AnAlbumOnItsWayToTheRootIsNoAlbumOfThePage) {
         ASSERT_TRUE(type(line)) << line << "\n" << transcript_ << screen();
 
     EXPECT_EQ(fixtures::readText(docs / ".Trip" / "a.jpg"), "picture");
+    std::lock_guard lock(look_.mutex);
     EXPECT_EQ(look_.looks, 1) << "the album was held on its way once\n" << transcript_;
     for (const auto& leak : look_.leaks) ADD_FAILURE() << leak;
 }
