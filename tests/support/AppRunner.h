@@ -21,6 +21,9 @@ struct AppRun {
     uint64_t peakResidentBytes = 0;
     // Killed for passing AppRunOptions::residentLimitBytes.
     bool residentLimitPassed = false;
+    // The seconds from AppRunOptions::signal sent to the program's end (its output closed and its
+    // exit seen); none when no signal was sent.
+    std::optional<double> secondsFromSignalToEnd;
 };
 
 // Runs the program with `args` (e.g. {"--home", dir}); when `script` is given it is written to a
