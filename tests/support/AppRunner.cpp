@@ -246,6 +246,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     if (in[0] >= 0) ::close(in[0]);
 
     if (spawned == 0) {
+        if (options.started) options.started(int(pid));
         // Read both streams until the program closes them, within the time limit.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
         bool outOpen = true, errOpen = true, signalled = false, ranBeside = false, wroteOnceSeen = false;

@@ -63,6 +63,9 @@ struct AppRunOptions {
     std::string inputOnceSeen;
     // Steps that follow, in order (standard input stays open until the last has written its input).
     std::vector<AppRunStep> thenSteps;
+    // Called once the program has started, with its process id: what the system says of it while
+    // it runs (/proc) is read by the steps.
+    std::function<void(int pid)> started;
     double timeoutSeconds = 60;
     // When not 0, the program is killed as soon as its peak resident size (its own and its helper
     // processes' together) passes this many bytes
