@@ -268,9 +268,11 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     if (in[0] >= 0) ::close(in[0]);
 
     if (spawned == 0) {
+        if (options.started) options.started(int(pid));
         // Read both streams until the program closes them, within the time limit.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
         bool outOpen = true, errOpen = true, signalled = false, ranBeside = false, wroteOnceSeen = false;
+        std::chrono::steady_clock::time_point signalledAt;
         // The next of the later steps, and where standard output is looked at for it.
         size_t nextStep = 0, stepFrom = 0;
         uint64_t watchedPeak = 0;
@@ -329,6 +331,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 seen && (options.signalAfter.empty() || run.output.find(options.signalAfter) != std::string::npos) &&
                 (options.signalAfterLogged.empty() || run.errors.find(options.signalAfterLogged) != std::string::npos);
             if (options.signal && !signalled && ready) {
+                signalledAt = std::chrono::steady_clock::now();
                 ::kill(options.signalGroup ? -pid : pid, options.signal);
                 signalled = true;
             }
@@ -337,6 +340,9 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
         int status = 0;
         struct rusage usage {};
         while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+        if (signalled)
+            run.secondsFromSignalToEnd =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - signalledAt).count();
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         run.peakResidentBytes = std::max(uint64_t(usage.ru_maxrss) * 1024, watchedPeak);
     }

@@ -24,6 +24,9 @@ struct AppRun {
     // With AppRunOptions::helpersResidentLimitBytes, the largest sum seen at one look of the
     // resident sizes of the program's helper processes as they were then (not of their peaks).
     uint64_t peakHelpersResidentBytes = 0;
+    // The seconds from AppRunOptions::signal sent to the program's end (its output closed and its
+    // exit seen); none when no signal was sent.
+    std::optional<double> secondsFromSignalToEnd;
 };
 
 // Runs the program with `args` (e.g. {"--home", dir}); when `script` is given it is written to a
@@ -63,6 +66,9 @@ struct AppRunOptions {
     std::string inputOnceSeen;
     // Steps that follow, in order (standard input stays open until the last has written its input).
     std::vector<AppRunStep> thenSteps;
+    // Called once the program has started, with its process id: what the system says of it while
+    // it runs (/proc) is read by the steps.
+    std::function<void(int pid)> started;
     double timeoutSeconds = 60;
     // When not 0, the program is killed as soon as its peak resident size (its own and its helper
     // processes' together) passes this many bytes
