@@ -154,6 +154,10 @@ public:
     // one of every lock on it the screen has not opened, outermost first, as full paths (the
     // password prompts ask by path).
     std::vector<std::string> unopenedLocks(const std::string& path) const;
+    // Of `files`, those a viewer opened on `opening` from this screen pages through: every one no
+    // lock keeps from the screen, and `opening` itself, whose passwords were just given. Paging
+    // asks no password, so a file that a tap in the list would ask it of is passed over.
+    std::vector<std::string> pageableFiles(std::vector<std::string> files, const std::string& opening) const;
 
     // ---- Display type and order ----
     // The sort segment changed: the display type follows it (not stored as the setting).

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "Common/Utils/media/PictureUtil.h"
 #include "Common/Utils/media/UIImageCategory.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -52,8 +53,19 @@ std::vector<std::string> FileManagerBaseController::unopenedLocks(const std::str
     return items;
 }
 
+std::vector<std::string> FileManagerBaseController::pageableFiles(std::vector<std::string> files,
+                                                                  const std::string& opening) const {
+    const AccessGate::Opened opened = openedLocks();
+    std::erase_if(files,
+                  [&](const std::string& path) { return path != opening && !AccessGate::mayReach(path, opened); });
+    return files;
+}
+
 bool FileManagerBaseController::isListable(const std::string& path, const AccessGate::Opened& opened) {
     if (AccessGate::mayList(path, opened)) return true;
+    // A copy on its way to its place (a search may find what is in it) is no item to ask a
+    // password for.
+    if (StagingItems::isOnItsWay(path)) return false;
     // Every lock on it but its own (the last: a locked item is listed, and asks when opened).
     std::vector<AccessGate::Lock> locks = AccessGate::locksOn(path);
     if (AccessGate::hasOwnLock(path) && !locks.empty()) locks.pop_back();

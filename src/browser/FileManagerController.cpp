@@ -364,6 +364,10 @@ void FileManagerController::didSelectRowAtIndexPath(ui::TableView& table, const 
         return;
     }
     table.deselectRowAtIndexPath(ip, true);
+    openTapped(item);
+}
+
+void FileManagerController::openTapped(const std::string& item) {
     // Every locked item asks for its password before it opens, a file as much as a folder, and so
     // does every other lock on it the screen has not opened.
     std::weak_ptr<FileManagerController> weak = selfController();
@@ -424,10 +428,7 @@ void FileManagerController::handleLongPress(ui::LongPressGestureRecognizer& reco
 void FileManagerController::viewCurrentCell(ShowItemsIcon& icon) {
     const std::string path = icon.filepath();
     selectedRows() = {path};
-    std::weak_ptr<FileManagerController> weak = selfController();
-    openGate(kOpenTag, {path}, unopenedLocks(path), [weak, path] {
-        if (auto s = weak.lock()) s->tableViewSelect(path);
-    });
+    openTapped(path);
 }
 
 void FileManagerController::handCellItem(ShowItemsIcon& icon) {

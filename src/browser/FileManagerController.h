@@ -303,6 +303,10 @@ public:
     // The table's tap: selects while editing, else opens (after the password of a locked item).
     void didSelectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
     void didDeselectRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+    // A tap's opening of `item`, in a list or a grid: the password of every lock on it the screen
+    // has not opened (a locked file's as much as a folder's) is asked first, then tableViewSelect;
+    // Cancel or a wrong password opens nothing.
+    void openTapped(const std::string& item);
     // Hook: open `path` (after its password).
     void tableViewSelect(const std::string& path) override;
     // Opens by kind and extension: folder, picture, music, movie, archive, epub, pdf, vcf, mht,
@@ -313,9 +317,10 @@ public:
     void loadFilePathFromServer(const std::string& path);
     // A bookmark (Documents-relative path) opened with its bookmark restored.
     void openBookMarkPath(const std::string& relativePath);
-    // The listed files whose lower-cased extension is (`include`) or is not a key of `types`.
-    std::vector<std::string> loadPreviewFilesFilter(const std::set<std::string>& types, bool include,
-                                                    bool fullPath) const;
+    // The listed files whose lower-cased extension is (`include`) or is not a key of `types`, that a
+    // viewer opened on `opening` pages through (pageableFiles: none a lock keeps from this screen).
+    std::vector<std::string> loadPreviewFilesFilter(const std::set<std::string>& types, bool include, bool fullPath,
+                                                    const std::string& opening) const;
     // Types some other screen than the web preview opens.
     static const std::set<std::string>& supportExtensions();
     // Hooks of the dispatch.

@@ -65,15 +65,19 @@ const std::set<std::string>& FileManagerController::supportExtensions() {
 }
 
 std::vector<std::string> FileManagerController::loadPreviewFilesFilter(const std::set<std::string>& types, bool include,
-                                                                       bool fullPath) const {
-    std::vector<std::string> out;
+                                                                       bool fullPath,
+                                                                       const std::string& opening) const {
+    std::vector<std::string> files;
     for (const auto& section : sectionsArray())
         for (const auto& path : section) {
             if ((types.count(PathText::lowerExtension(path)) != 0) != include || FileUtil::isDirectoryFileType(path))
                 continue;
-            out.push_back(fullPath ? path : FileUtil::getFileName(path));
+            files.push_back(path);
         }
-    return out;
+    files = pageableFiles(std::move(files), opening);
+    if (!fullPath)
+        for (auto& file : files) file = FileUtil::getFileName(file);
+    return files;
 }
 
 std::shared_ptr<FileManagerController> FileManagerController::createFileManager() { return instance(); }
@@ -147,7 +151,7 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
         PictureViewerRequest request{path,
                                      isLoadFromServer
                                          ? std::vector<std::string>{path}
-                                         : loadPreviewFilesFilter(USupportFile::imageExtension(), true, true),
+                                         : loadPreviewFilesFilter(USupportFile::imageExtension(), true, true, path),
                                      displayType()};
         return openWithService(media->createPictureViewer(request), "PictureViewer", false, false);
     }
@@ -158,7 +162,7 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
     if (USupportFile::isSysMusicMediaExtension(ext))
         return openWithService(media->createMusicPlayer({path}, path), "MediaPlayer", true, false);
     if (USupportFile::isMoveMediaWithExtension(ext)) {
-        auto files = loadPreviewFilesFilter(USupportFile::movieExtension(), true, true);
+        auto files = loadPreviewFilesFilter(USupportFile::movieExtension(), true, true, path);
         return openWithService(media->createMoviePlayer(files, path), "MediaPlayer", true, false);
     }
     if (ArchiveTypesOnOffer::isArchiveWithExteinsion(ext)) {
@@ -194,7 +198,7 @@ void FileManagerController::loadFilePath(const std::string& path, bool isBookMar
     if (isBookMark || isLoadFromServer) {
         request.files = {path};
     } else {
-        request.files = loadPreviewFilesFilter(supportExtensions(), false, true);
+        request.files = loadPreviewFilesFilter(supportExtensions(), false, true, path);
         auto at = std::find(request.files.begin(), request.files.end(), path);
         if (at == request.files.end()) {
             // A type only the alternative player takes is not among the preview's pages: it is

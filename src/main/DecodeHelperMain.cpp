@@ -5,12 +5,14 @@
 //
 //   photozelto-decode --log LEVEL
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,6 +33,8 @@ namespace {
 namespace decode = platform::decode;
 
 constexpr int kSocket = 3;
+// A decode that may have held this much has its freed memory given back to the system at its end.
+constexpr uint64_t kGiveBackAfter = uint64_t(32) << 20;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // A sanitizer reserves terabytes of address space for its shadow: no bound on it can be set.
@@ -92,16 +96,16 @@ void keepScratchInMemory() {
     ::setenv("MAGICK_MEMORY_LIMIT", std::to_string(decode::kMostDecodedBytes).c_str(), 1);
 }
 
-decode::Reply answer(const decode::Request& request, int file, const decode::GrantProcessorTime& grant) {
+decode::Reply answer(const decode::Request& request, int file, const decode::Admit& admit) {
     switch (request.kind) {
         case decode::Kind::Picture:
         case decode::Kind::Thumbnail:
         case decode::Kind::PictureSize:
-            return decode::decodePicture(request, file, grant);
+            return decode::decodePicture(request, file, admit);
         case decode::Kind::VideoFrame:
         case decode::Kind::VideoDuration:
         case decode::Kind::MediaInfo:
-            return decode::decodeVideo(request, file, grant);
+            return decode::decodeVideo(request, file, admit);
     }
     decode::Reply reply;
     reply.error = "unknown request";
@@ -169,8 +173,18 @@ int main(int argc, char** argv) {
         if (request.logLevel >= int(platform::LogLevel::Debug) && request.logLevel <= int(platform::LogLevel::Off))
             platform::Log::setLevel(platform::LogLevel(request.logLevel));
         time.startRequest();
-        decode::Reply reply = answer(request, file.get(), [&time](int seconds) { time.grant(seconds); });
+        uint64_t held = 0;
+        decode::Reply reply = answer(request, file.get(), [&time, &held](const decode::Admission& admission) {
+            // The program lets the decode go on once the decodes running beside it leave room for
+            // what it may hold; a program that has gone, or given the decode up, leaves nothing to do.
+            if (!decode::askRoom(kSocket, admission.heldBytes)) ::_exit(0);
+            held = admission.heldBytes;
+            time.grant(admission.processorSeconds);
+        });
         file.reset();
+        // The program gives the decode's room to the next once this answers: what the decoders freed
+        // goes back to the system first, rather than staying with the allocator of an idle helper.
+        if (held >= kGiveBackAfter) ::malloc_trim(0);
         reply.log = takeLogged();
         if (!decode::sendReply(kSocket, reply)) return 0;
     }

@@ -277,7 +277,8 @@ int main(int argc, char** argv) {
     }
 
     auto& loop = platform::RunLoop::main();
-    loop.addSource(signalFd, [&loop, signalFd] {
+    // A stop source: every wait of the loop, and a console command of many keys, ends on it.
+    loop.addStopSource(signalFd, [&loop, signalFd] {
         signalfd_siginfo info;
         while (::read(signalFd, &info, sizeof info) == sizeof info) {}
         loop.stop();

@@ -33,6 +33,7 @@
 #include "Common/Utils/ui/ViewerBars.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "app/screens/ScreenJobs.h"
+#include "app/shell/IShownItem.h"
 #include "media/IUMoviePlayer.h"
 #include "media/ImageScrollView.h"
 #include "media/ImageScrollViewProtocol.h"
@@ -46,7 +47,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/photos/values/Asset.h"
 
-class ImageViewScrollController : public AppOtherUIViewController, public ImageScrollViewProtocol {
+class ImageViewScrollController : public AppOtherUIViewController, public ImageScrollViewProtocol, public IShownItem {
 public:
     static constexpr const char* kLoadedNotification = "QVImageViewScrollLoadedNotification";
     static constexpr double kBarsHideSeconds = ViewerBars::kHideSeconds;
@@ -80,6 +81,8 @@ public:
     ViewerPaging& paging() { return paging_; }
     // The entry on screen (any thread), and the page that shows it.
     uint64_t currentIndex() const { return paging_.currentIndex(); }
+    // The lock guards the picture on screen as it guards its file.
+    std::string shownItemPath() const override { return getItemURL(currentIndex()).value_or(std::string()); }
     std::shared_ptr<ImageScrollView> getCurrentScrollView() const {
         return paging_.findImageViewByIndex(currentIndex());
     }

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "app/screens/AdDisplayerController.h"
+#include "app/shell/IShownItem.h"
 #include "platform/media/MoviePlayerController.h"
 
-class UMoviePlayController : public AdDisplayerController {
+class UMoviePlayController : public AdDisplayerController, public IShownItem {
 public:
     static constexpr uint64_t kNotFound = std::numeric_limits<uint64_t>::max();
 
@@ -31,6 +32,8 @@ public:
     const std::shared_ptr<platform::MoviePlayerController>& player() const { return player_; }
     const std::vector<std::string>& files() const { return files_; }
     uint64_t currentIndex() const { return currentIndex_; }
+    // The lock guards what plays as it guards its file.
+    std::string shownItemPath() const override { return player_ ? player_->contentURL() : std::string(); }
     bool holdsIdleTimer() const { return holdsIdleTimer_; }
 
     void setPlayerWithURL(const std::string& path);

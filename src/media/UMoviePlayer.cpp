@@ -190,6 +190,8 @@ std::string UMoviePlayer::currentURL() const {
     return url_;
 }
 
+std::string UMoviePlayer::shownItemPath() const { return ViewUtil::filePathOfEntry(currentURL()); }
+
 std::string UMoviePlayer::currentFileName() const {
     const std::string path = ViewUtil::filePathOfEntry(currentURL());
     const size_t slash = path.rfind('/');

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "app/screens/AdDisplayerController.h"
+#include "app/shell/IShownItem.h"
 #include "media/IUMoviePlayer.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerViewController.h"
 
-class UMoviePlayer : public AdDisplayerController, public platform::PlayerViewControllerDelegate {
+class UMoviePlayer : public AdDisplayerController, public platform::PlayerViewControllerDelegate, public IShownItem {
 public:
     static constexpr uint64_t kNotFound = std::numeric_limits<uint64_t>::max();
 
@@ -50,6 +51,8 @@ public:
     void setNavgationTitle();
     std::string currentFileName() const;
     std::string currentURL() const;
+    // The lock guards what plays as it guards its file.
+    std::string shownItemPath() const override;
     static double availableDurationWithplayerItem(const platform::PlayerItem& item);
     // Pauses and closes (the user's Done).
     void cancelAct() override;

@@ -105,9 +105,7 @@ std::string AlbumExtraction::redirect(const std::string& path, const std::string
 
 // ---- The list ----
 
-std::string PhotoZeltoLocalDocument::lockKey() const {
-    return FileUtil::getDocumentRelativePath(PhotoZeltoUtils::localDocumentFullPath());
-}
+std::string PhotoZeltoLocalDocument::shownItemPath() const { return PhotoZeltoUtils::localDocumentFullPath(); }
 
 AccessGate::Opened PhotoZeltoLocalDocument::openedLocks() const {
     return FileManagerController::openedLocks().with(AccessGate::localDocumentsLock());

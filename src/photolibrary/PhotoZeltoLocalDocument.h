@@ -70,8 +70,8 @@ public:
     void createToolbarItems(const std::shared_ptr<platform::ui::Toolbar>& toolbar) override;
     std::string className() const override { return "PhotoZeltoLocalDocument"; }
     // The local documents have a password of their own, kept under their pseudo path, which
-    // guards them (and the archives opened from them) under the lock like a locked album.
-    std::string lockKey() const override;
+    // guards the list under the lock like a locked album: the list shows that pseudo path.
+    std::string shownItemPath() const override;
     // The list is opened with the local documents' password (the album list's row asks it): it
     // lists and opens what that lock guards.
     AccessGate::Opened openedLocks() const override;

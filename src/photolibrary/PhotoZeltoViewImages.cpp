@@ -275,14 +275,10 @@ void PhotoZeltoViewImages::setToolItemsEnabled() {
 
 void PhotoZeltoViewImages::viewCurrentCell(ELCAsset& tile) {
     if (isPickerScreen() && !tile.isDirectory()) return;  // inside the picker only folders open
-    const std::string path = tile.filepath();
-    std::vector<std::string> locked;
-    if (tile.isDirectory() && !FileManagerUtil::getFilePassword(path).value_or("").empty()) locked.push_back(path);
-    std::weak_ptr<PhotoZeltoViewImages> weak = self();
-    openGate(kOpenTag, {path}, std::move(locked), [weak, path] {
-        if (auto s = weak.lock()) s->openDiretory(path);
-    });
+    openTapped(tile.filepath());
 }
+
+void PhotoZeltoViewImages::tableViewSelect(const std::string& path) { openDiretory(path); }
 
 void PhotoZeltoViewImages::openDiretory(const std::string& path) {
     selectedRows().clear();
@@ -301,6 +297,7 @@ void PhotoZeltoViewImages::openDiretory(const std::string& path) {
     request.currentItem = path;
     for (auto& t : grid_.tiles())
         if (!t->isDirectory()) request.items.push_back(t->filepath());
+    request.items = pageableFiles(std::move(request.items), path);
     request.displayType = displayType();
     auto media = BrowserServices::media();
     auto viewer = media ? media->createPictureViewer(request) : nullptr;

@@ -1,10 +1,10 @@
 // PhotoZeltoViewImages.h — a local album (a folder of the Documents root, or a folder inside one)
 // as a grid of 75-point tiles on black: its sub-folders first, then its pictures and videos, in the
-// name (capitals first), date or size order. A tap opens a folder's grid (after its password) or the
-// picture viewer on the album's pictures and videos; while selecting, a tap toggles a tile, a long
-// press selects a range from the last anchor, select-all takes every tile. Missing thumbnails are
-// made by the screen's worker while the grid is on screen. The footer counts pictures and videos;
-// the title shows the album name and its item count, or the size of the selection.
+// name (capitals first), date or size order. A tap opens a folder's grid or the picture viewer on the
+// album's pictures and videos, after the password of a locked one; while selecting, a tap toggles a
+// tile, a long press selects a range from the last anchor, select-all takes every tile. Missing
+// thumbnails are made by the screen's worker while the grid is on screen. The footer counts pictures
+// and videos; the title shows the album name and its item count, or the size of the selection.
 //
 // Main thread only. What the grid shows is its model's (AlbumGridModel: the listing, read on the
 // grid's pool and taken in batches, and the run that makes the missing thumbnails); the screen makes
@@ -91,6 +91,9 @@ public:
     const std::optional<std::string>& anchor() const { return beginSelectedIndex(); }
 
     // ---- Opening ----
+    // A tile opens as a row of the browser does (openTapped): after the password of every lock on
+    // it this grid has not opened, a picture's or a video's as much as a folder's.
+    void tableViewSelect(const std::string& path) override;
     void openDiretory(const std::string& path);
     std::shared_ptr<FileManagerController> createFileManager() override;
 

@@ -20,6 +20,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/TextField.h"
 
@@ -79,13 +80,43 @@ void PDFViewScrollController::viewDidLoad() {
 }
 
 void PDFViewScrollController::initDocument() {
-    pdfDocument_ = UPDFDocument::create(filepath_.empty() ? std::string("/") : filepath_);
+    const std::string path = filepath_.empty() ? std::string("/") : filepath_;
+    const int64_t bookmarked = bookmarkedPageIndex().value_or(0);
+    // The console writes the screen once the pages are there, as the user sees it a moment later.
+    auto waiting = std::make_shared<ui::ContentLoading::Wait>();
+    std::weak_ptr<PDFViewScrollController> weak = self();
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, path, bookmarked, waiting](ScreenJob& job) {
+            auto document = UPDFDocument::create(path);
+            // poppler finds a page by walking the page tree up to it, building every page before it:
+            // the pages the first screen shows are found here, not on the main thread.
+            if (auto doc = document->getPDFDoc()) {
+                const int64_t first = bookmarked < doc->pageCount() ? bookmarked : 0;
+                for (int64_t n = first + 1; n <= std::min<int64_t>(first + 3, doc->pageCount()) && !job.isCancelled();
+                     ++n)
+                    (void)doc->pageSize(int(n));  // only its finding matters here
+            }
+            if (!job.isCancelled())
+                job.onMain([&] {
+                    if (auto s = weak.lock()) s->documentOpened(document);
+                });
+            waiting->end();
+        },
+        "PDFViewScrollController.open");
+}
+
+void PDFViewScrollController::documentOpened(std::shared_ptr<UPDFDocument> document) {
+    pdfDocument_ = std::move(document);
     pageCount_ = pdfDocument_->pageCount() > 0 ? uint64_t(pdfDocument_->pageCount()) : 1;
+    if (scrollView_) scrollView_->setContentSize(contentSizeForPagingScrollView());
+    if (appeared_) loadImages();
 }
 
 void PDFViewScrollController::viewDidAppear(bool animated) {
     AppOtherUIViewController::viewDidAppear(animated);
     bars_.setHidden(bars_.areShown());
+    appeared_ = true;
     loadImages();
 }
 
@@ -127,15 +158,21 @@ std::shared_ptr<UPDFScrollView> PDFViewScrollController::findImageViewByIndex(ui
     return nullptr;
 }
 
+std::optional<int64_t> PDFViewScrollController::bookmarkedPageIndex() const {
+    if (!isSupportBookMark_ || !isLoadFromBookMark_) return std::nullopt;
+    auto record = CommonUtil::getBookMarkByPath(filepath_);
+    if (!record) return std::nullopt;
+    auto it = record->find(kPageIndexKey);
+    if (it == record->end() || it->second.integerValue() < 0) return std::nullopt;
+    return it->second.integerValue();
+}
+
 uint64_t PDFViewScrollController::findCurrentIndex() {
     if (!isSupportBookMark_ || !isLoadFromBookMark_) return 0;
     auto record = CommonUtil::getBookMarkByPath(filepath_);
     if (!record) return 0;
     uint64_t index = 0;
-    if (auto it = record->find(kPageIndexKey); it != record->end()) {
-        const int64_t i = it->second.integerValue();
-        if (i >= 0 && uint64_t(i) < pageCount_) index = uint64_t(i);
-    }
+    if (const auto i = bookmarkedPageIndex(); i && uint64_t(*i) < pageCount_) index = uint64_t(*i);
     auto portrait = record->find(kIsPortraitKey);
     auto scale = record->find(kScaleKey);
     if (portrait != record->end() && scale != record->end() && portrait->second.boolValue() == isInterfacePortrait()) {
@@ -146,6 +183,7 @@ uint64_t PDFViewScrollController::findCurrentIndex() {
 }
 
 void PDFViewScrollController::loadImages() {
+    if (!pdfDocument_) return;  // still being opened: documentOpened shows the pages
     for (auto& page : imageViews_)
         if (page) return;
     currentIndex_ = findCurrentIndex();
@@ -255,9 +293,8 @@ void PDFViewScrollController::clickToPage(uint64_t index) {
 }
 
 void PDFViewScrollController::scrollToPageScrollView(uint64_t index) {
-    auto button = pageScrollView_ ? pageScrollView_->buttonForIndex(int64_t(index)) : nullptr;
-    if (!button) return;
-    const Rect f = button->frame();
+    if (!pageScrollView_ || int64_t(index) >= pageScrollView_->buttonCount()) return;
+    const Rect f = PageScrollView::buttonFrame(int64_t(index));
     const Rect visible = pageScrollView_->bounds();
     if (f.minX() >= visible.minX() && f.maxX() <= visible.maxX()) return;
     Point offset{f.minX(), 0};
@@ -276,18 +313,9 @@ void PDFViewScrollController::pageScrollViewInitLoadPage() {
 }
 
 void PDFViewScrollController::setPageScrollViewDetailBgColor() {
-    if (!pageScrollView_) return;
-    const int64_t cells =
-        std::max<int64_t>(1, int64_t(pageScrollView_->bounds().width() / PageScrollView::kButtonStep));
-    const int64_t c = int64_t(currentIndex_);
-    const int64_t from = std::max<int64_t>(0, c - cells), to = std::min<int64_t>(int64_t(pageCount_), c + 2 * cells);
-    // The button lit before may lie outside that window after a long jump: it goes dark too.
-    if (auto old = pageScrollView_->buttonForIndex(highlighted_); old && highlighted_ != c)
-        old->setBackgroundColor(platform::Color::blackColor());
-    highlighted_ = c;
-    for (int64_t i = from; i < to; ++i)
-        if (auto b = pageScrollView_->buttonForIndex(i))
-            b->setBackgroundColor(i == c ? platform::Color::lightGrayColor() : platform::Color::blackColor());
+    // The strip lights the current page's button and keeps every other one dark, the ones it makes
+    // later as it scrolls too.
+    if (pageScrollView_) pageScrollView_->setCurrentPage(int64_t(currentIndex_));
 }
 
 void PDFViewScrollController::setToolItemEnalbed() {

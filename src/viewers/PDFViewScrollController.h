@@ -8,6 +8,10 @@
 // A tap on a page shows the bars and the strip (they hide again after 5 s; after 10 s when a
 // strip button or an action showed them). The title reads "3/10-name".
 //
+// The file is opened on the screen's job, with the pages shown first found there: poppler takes
+// seconds to open a document of a million pages and to find its first page. The pages show once
+// it is in; until then the screen is empty.
+//
 // Main thread only.
 #pragma once
 #include <array>
@@ -17,6 +21,8 @@
 
 #include "Common/Utils/ui/ViewerBars.h"
 #include "app/screens/AppOtherUIViewController.h"
+#include "app/screens/ScreenJobs.h"
+#include "app/shell/IShownItem.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
@@ -32,7 +38,8 @@ class PDFViewScrollController : public AppOtherUIViewController,
                                 public platform::ui::ScrollViewDelegate,
                                 public PDFScrollViewProtocol,
                                 public IPageScrollView,
-                                public platform::ui::AlertViewDelegate {
+                                public platform::ui::AlertViewDelegate,
+                                public IShownItem {
 public:
     static constexpr double kPageGap = 20;
     static constexpr double kStripHeight = 44;
@@ -56,6 +63,8 @@ public:
     // ---- Configuration (before the screen is shown) ----
     void setFilepath(std::string path) { filepath_ = std::move(path); }
     const std::string& filepath() const { return filepath_; }
+    // The lock guards the document shown as it guards its file.
+    std::string shownItemPath() const override { return filepath_; }
     void setIsLoadFromBookMark(bool on) { isLoadFromBookMark_ = on; }
     void setIsSupportBookMark(bool on) { isSupportBookMark_ = on; }
     bool isSupportBookMark() const { return isSupportBookMark_; }
@@ -79,6 +88,7 @@ public:
     void setDisplayLandScale(double s) override { displayLandScale_ = s; }
 
     // ---- Pages ----
+    // Opens the file on the screen's job; the pages show once it is in (documentOpened).
     void initDocument();
     void loadImages();
     size_t loadPage(uint64_t index);
@@ -93,6 +103,9 @@ public:
     void setToolItemEnalbed();
     // The bookmarked page (and zoom of this orientation) when opened from a bookmark; 0 otherwise.
     uint64_t findCurrentIndex();
+    // The page index the bookmark holds, when the screen restores it (not checked against the
+    // document).
+    std::optional<int64_t> bookmarkedPageIndex() const;
     void changeDisplayDirection();
     platform::Rect frameForPagingScrollView() const;
     platform::Size contentSizeForPagingScrollView() const;
@@ -134,6 +147,9 @@ public:
 private:
     std::shared_ptr<PDFViewScrollController> self();
     platform::Size screenSize() const;
+    // The document the job opened: the pager and the strip take its pages, shown at once when the
+    // screen is up.
+    void documentOpened(std::shared_ptr<UPDFDocument> document);
 
     std::string filepath_;
     bool isLoadFromBookMark_ = false;
@@ -147,7 +163,7 @@ private:
     std::shared_ptr<platform::ui::ScrollView> scrollView_;
     std::shared_ptr<PageScrollView> pageScrollView_;
     std::array<std::shared_ptr<UPDFScrollView>, 3> imageViews_{};
-    int64_t highlighted_ = 0;  // the strip button lit as the current page
+    bool appeared_ = false;  // viewDidAppear came: the pages show as soon as the document is in
     bool isDynamicScroll_ = false;
     bool isRotate_ = false;
     int64_t firstVisiblePageIndexBeforeRotation_ = 0;
@@ -172,4 +188,5 @@ private:
     ViewerBars bars_{
         barsScreen_,
         {.hideSeconds = kHoverHideSeconds, .withToolbar = false, .shownBy = ViewerBars::ShownBy::NavigationBar}};
+    ScreenJobs jobs_{"PDFViewScrollController", ScreenJob::Replaced::Dropped};  // last: its jobs end first
 };

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "app/screens/AppOtherUIViewController.h"
+#include "app/shell/IShownItem.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "viewers/CustomWebView.h"
 
 class UWebViewController : public AppOtherUIViewController,
                            public platform::ui::WebViewDelegate,
-                           public ICustomWebView {
+                           public ICustomWebView,
+                           public IShownItem {
 public:
     enum ToolTag : int64_t { kLargerTag = 110, kSmallerTag = 111 };
     static constexpr int64_t kTextSizeStep = 10;
@@ -38,6 +40,8 @@ public:
     const std::shared_ptr<CustomWebView>& defaultWebView() const { return defaultWebView_; }
     const std::string& fullpath() const { return fullpath_; }
     void setFullpath(std::string path) { fullpath_ = std::move(path); }
+    // The lock guards the document shown as it guards its file.
+    std::string shownItemPath() const override { return fullpath_; }
     const std::string& mimeType() const { return mimeType_; }
     void setMimeType(std::string type) { mimeType_ = std::move(type); }
     int64_t textFontSize() const { return textFontSize_; }

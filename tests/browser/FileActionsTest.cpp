@@ -155,20 +155,22 @@ TEST_F(FileActionsTest, AFailedCopyOfALockedFolderLeavesNoCopyAndNoLockBehind) {
     write("L/in/big.bin", std::string(512 * 1024, 'x'));
     lock("L", "p");
     lock("L/in", "q");
-    // The copy is made in the temporary folder, which cannot hold it. Made after the test's own
-    // files: where it cannot be mounted it limits every write of this program.
-    testfaults::FullFolder full(platform::Container::temporary(), 64 * 1024);
+    // The copy goes into a folder that cannot hold it. Made after the test's own files: where it
+    // cannot be mounted it limits every write of this program.
+    testfaults::FullFolder full(path("Full"), 64 * 1024);
     ASSERT_TRUE(full.effective()) << full.whyNot();
     show();
     selectAnd({"L"}, "Copy.png");
     ASSERT_TRUE(answerPassword("p"));
     ASSERT_TRUE(answerPassword("q"));
+    ASSERT_TRUE(tapItem("Full"));
     ASSERT_TRUE(pasteItem());
     ASSERT_TRUE(waitIdle());
     driver.pump();
-    EXPECT_FALSE(exists(path("L 2")));
-    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("L 2")));
-    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("L 2/in")));
+    EXPECT_FALSE(exists(path("Full/L")));
+    EXPECT_TRUE(std::filesystem::is_empty(path("Full"))) << "nothing of the copy is left there";
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("Full/L")));
+    EXPECT_FALSE(FileManagerUtil::isPasswordFile(path("Full/L/in")));
     EXPECT_EQ(FileManagerUtil::getFilePassword(path("L/in")).value_or(""), "q") << "the source keeps its locks";
     EXPECT_EQ(clipboard(), std::vector<std::string>{path("L")}) << "kept for another try";
     // The failure is told in the paste's alert: the folder and why.

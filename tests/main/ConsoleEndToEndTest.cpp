@@ -1,6 +1,6 @@
 // ConsoleEndToEndTest.cpp — the program started in a fresh container and driven by a console script
-// (and stopped by a signal while the editor holds unsaved text; a text of an archive edited and
-// saved as its copy, or saved while no copy of it can be kept).
+// (and stopped by a signal while the editor holds unsaved text, or whatever the console is doing; a
+// text of an archive edited and saved as its copy, or saved while no copy of it can be kept).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,8 +12,10 @@
 #include "AppRunner.h"
 #include "Common/Utils/text/EncodingUtil.h"
 #include "FileSystemFaults.h"
+#include "RarFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
+#include "TestTime.h"
 #include "ZipFixtures.h"
 #include "platform/console/Console.h"
 
@@ -102,6 +104,74 @@ TEST(ConsoleEndToEnd, AStopSignalKeepsTheEditorsUnsavedTextInTheBackupFolder) {
         if (std::filesystem::is_directory(bak))
             for (auto& e : std::filesystem::directory_iterator(bak)) kept.insert(fixtures::readText(e.path()));
         EXPECT_EQ(kept, (std::set<std::string>{"Hello world\nsecond line\n", "Hello, dear world\nsecond line\n"}));
+    }
+}
+
+// SIGTERM while the console waits for a screen to settle (the archive browser listing a rar whose
+// headers take long to walk: its content is on its way) and while it types a long line, key by
+// key, into a large coloured text: the program ends within 3 s of the signal (in this build's
+// time), as after quit, the editor's unsaved text kept in the backup folder and the files as they
+// were.
+TEST(ConsoleEndToEnd, AStopSignalIsHeededWhateverTheConsoleIsDoing) {
+    std::string code;
+    for (int i = 0; i < 15000; ++i)
+        code += "int f" + std::to_string(i) + "(int a) { /* c */ return a * " + std::to_string(i) + "; } // x\n";
+    std::string line;
+    while (line.size() + 11 < platform::ui::Console::kMaxLineBytes - 16) line += "x = y + z; ";
+    const struct {
+        const char* name;
+        std::string script;
+        std::string signalWhen;  // the command's echo, written before it runs
+    } cases[] = {
+        {"waiting for the archive browser to settle",
+         "tap 1.1\ntap big.part001.rar\nalert \"View File\"\nwait for \"nothing shows this\" 600\n",
+         "> alert \"View File\"\n"},
+        {"typing a long line",
+         "tap 1.1\ntap big.cpp\nwait idle 120\ntap Edit\nselect 1:1\ntype \"" + line +
+             "\"\nwait for \"nothing shows this\" 600\n",
+         "> type \""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestContainer container;
+        const auto docs = container.home() / "Documents" / "Files";
+        std::filesystem::create_directories(docs);
+        // A set of volumes, each the same file of a million small blocks: walked to its end, the
+        // headers would take minutes.
+        ASSERT_TRUE(
+            rarfixtures::write(docs / "big.part001.rar", rarfixtures::rar5({{"inside.txt", "inside"}}, 1000000)));
+        for (int i = 2; i <= 400; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "big.part%03d.rar", i);
+            std::filesystem::create_hard_link(docs / "big.part001.rar", docs / name);
+        }
+        fixtures::writeText(docs / "big.cpp", code);
+        AppRunOptions options;
+        options.script = k.script;
+        options.signalWhen = k.signalWhen;
+        options.signal = SIGTERM;
+        options.timeoutSeconds = testSeconds(120);
+        AppRun run = runAppWith({"--home", container.home().string()}, options);
+        ASSERT_FALSE(run.timedOut) << run.output.substr(0, 4000) << run.errors.substr(0, 4000);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.substr(0, 4000);
+        EXPECT_NE(run.output.find("PhotoZelto stopped."), std::string::npos) << run.output.substr(0, 4000);
+        ASSERT_TRUE(run.secondsFromSignalToEnd);
+        EXPECT_LE(*run.secondsFromSignalToEnd, testSeconds(3));
+        EXPECT_EQ(fixtures::readText(docs / "big.cpp"), code) << "nothing was saved over the file";
+        // What a quit keeps: the text as it was when the program ended, beside the copy made when
+        // the file was opened (none when it never opened).
+        const auto bak = container.home() / "Documents" / "Text files bak";
+        size_t kept = 0;
+        if (std::filesystem::is_directory(bak))
+            for (auto& e : std::filesystem::directory_iterator(bak)) {
+                const std::string text = fixtures::readText(e.path());
+                EXPECT_TRUE(text.size() >= code.size() &&
+                            text.compare(text.size() - code.size(), code.size(), code) == 0 &&
+                            line.compare(0, text.size() - code.size(), text, 0, text.size() - code.size()) == 0)
+                    << "the text with what was typed of the line at its top";
+                ++kept;
+            }
+        EXPECT_EQ(kept > 0, k.signalWhen == "> type \"");
     }
 }
 

@@ -8,13 +8,22 @@
 // whatever is decoding.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppRunner.h"
@@ -246,10 +255,10 @@ TEST(HostileMediaEndToEnd, ALargePictureLeavesNoScratchFileAnywhere) {
 
 namespace {
 
-// Kills, as something outside the program would, the decode helpers of the program running on
-// `home` (the helpers of other tests' programs are left alone); answers how many.
-int killDecodeHelpersOf(const fs::path& home) {
-    int killed = 0;
+// The decode helpers of the program running on `home` (the helpers of other tests' programs are
+// left alone).
+std::vector<pid_t> decodeHelpersOf(const fs::path& home) {
+    std::vector<pid_t> helpers;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator("/proc", ec)) {
         const std::string pid = e.path().filename().string();
@@ -260,11 +269,90 @@ int killDecodeHelpersOf(const fs::path& home) {
         const std::string parent = stat.substr(name + 21, stat.find(' ', name + 21) - (name + 21));
         std::string command = fixtures::readText(fs::path("/proc") / parent / "cmdline");
         std::replace(command.begin(), command.end(), '\0', ' ');
-        if (command.find(" " + home.string() + " ") == std::string::npos) continue;
-        if (::kill(std::stoi(pid), SIGKILL) == 0) ++killed;
+        if (command.find(" " + home.string() + " ") != std::string::npos) helpers.push_back(std::stoi(pid));
     }
-    return killed;
+    return helpers;
 }
+
+// Sends `sig`, as something outside the program would, to the decode helpers of the program
+// running on `home`; answers how many.
+int signalDecodeHelpersOf(const fs::path& home, int sig) {
+    int signalled = 0;
+    for (pid_t helper : decodeHelpersOf(home))
+        if (::kill(helper, sig) == 0) ++signalled;
+    return signalled;
+}
+
+int killDecodeHelpersOf(const fs::path& home) { return signalDecodeHelpersOf(home, SIGKILL); }
+
+// The fields of a process's stat line after its command: state, parent, process group, session.
+struct ProcessPlace {
+    char state = 0;
+    pid_t parent = 0, group = 0, session = 0;
+};
+std::optional<ProcessPlace> placeOf(pid_t pid) {
+    const std::string stat = fixtures::readText(fs::path("/proc") / std::to_string(pid) / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(stat.substr(close + 1));
+    ProcessPlace place;
+    if (!(rest >> place.state >> place.parent >> place.group >> place.session)) return std::nullopt;
+    return place;
+}
+
+// The pictures the thumbnail cache of `home` holds.
+std::vector<fs::path> cachedPicturesOf(const fs::path& home) {
+    std::vector<fs::path> cached;
+    for (const auto& e : fs::recursive_directory_iterator(home / "Library"))
+        if (e.is_regular_file() && e.path().extension() == ".jpg") cached.push_back(e.path());
+    return cached;
+}
+
+// Whether a picture file of the cache is one of the slow JPEG's (writeSlowProgressiveJpeg: every
+// coefficient zero, a plain mid grey), not the placeholder of a picture that cannot be shown (a
+// light icon on its background).
+bool isOfTheSlowPicture(const fs::path& path) {
+    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+    try {
+        const vips::VImage picture = vips::VImage::new_from_file(path.c_str());
+        return std::abs(picture.avg() - 128) < 8 && picture.deviate() < 8;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
+// The end of a run's log, for a failure's message.
+std::string logTail(const AppRun& r) { return r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0); }
+
+// An album holding one picture whose decode takes a while (writeSlowProgressiveJpeg of `side` x
+// `side`, its scans `rounds` times), and the program run on it with its debug log: `whileDecoding`
+// runs once a helper is decoding the picture (the album list asks for its cover at once), and then
+// `signal`, when given, is sent to the program (`toGroup`: to its whole process group).
+class SlowPictureAlbum {
+public:
+    SlowPictureAlbum(uint32_t side, int rounds) : slow_((c_.home() / "Documents" / ".Holiday" / "slow.jpg").string()) {
+        fs::create_directories(c_.home() / "Documents" / ".Holiday");
+        written_ = hostile::writeSlowProgressiveJpeg(slow_, side, side, rounds);
+    }
+    bool written() const { return written_; }
+    const fs::path& home() const { return c_.home(); }
+
+    AppRun runWhileDecoding(const std::function<void()>& whileDecoding, int signal = 0, bool toGroup = false) const {
+        AppRunOptions options;
+        options.script = "wait idle\nquit\n";
+        options.timeoutSeconds = testSeconds(60);
+        options.signalWhenLogged = "decoding " + slow_ + " in helper";
+        options.signal = signal;
+        options.signalGroup = toGroup;
+        options.whileRunning = [&whileDecoding](const std::string&, const std::string&) { whileDecoding(); };
+        return runAppWith({"--home", c_.home().string(), "--log", "debug"}, options);
+    }
+
+private:
+    TestContainer c_;
+    std::string slow_;
+    bool written_ = false;
+};
 
 }  // namespace
 
@@ -272,27 +360,17 @@ int killDecodeHelpersOf(const fs::path& home) {
 // album's cover and the picture's thumbnail show the placeholder, but it is not kept as theirs,
 // and the next showing reads the picture again.
 TEST(HostileMediaEndToEnd, APictureWhoseDecodeIsKilledFromOutsideIsNotKeptAsAPlaceholder) {
-    TestContainer c;
-    const fs::path album = c.home() / "Documents" / ".Holiday";
-    fs::create_directories(album);
-    const std::string slow = (album / "slow.jpg").string();
-    ASSERT_TRUE(hostile::writeSlowProgressiveJpeg(slow, 4096, 4096, 8));
-    AppRunOptions options;
-    options.script = "wait idle\nquit\n";
-    options.timeoutSeconds = testSeconds(60);
-    options.signalWhenLogged = "decoding " + slow + " in helper";
+    const SlowPictureAlbum album(4096, 8);
+    ASSERT_TRUE(album.written());
     int killed = 0;
-    options.whileRunning = [&](const std::string&, const std::string&) { killed = killDecodeHelpersOf(c.home()); };
-    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "debug"}, options);
-    const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    const AppRun r = album.runWhileDecoding([&] { killed = killDecodeHelpersOf(album.home()); });
+    const std::string tail = logTail(r);
     EXPECT_FALSE(r.timedOut) << tail;
     EXPECT_EQ(r.exitCode, 0) << tail;
     ASSERT_GT(killed, 0) << tail;
     EXPECT_NE(r.errors.find("slow.jpg: given up: it was stopped"), std::string::npos) << tail;
-    std::vector<std::string> cached;
-    for (const auto& e : fs::recursive_directory_iterator(c.home() / "Library"))
-        if (e.is_regular_file() && e.path().extension() == ".jpg") cached.push_back(e.path().string());
-    EXPECT_EQ(cached, std::vector<std::string>{}) << "a placeholder kept for a decode that was killed";
+    EXPECT_EQ(cachedPicturesOf(album.home()), std::vector<fs::path>{})
+        << "a placeholder kept for a decode that was killed";
 }
 
 // SIGTERM, with the console or without it, ends the program at once while a picture decodes for
@@ -372,4 +450,144 @@ TEST(HostileMediaEndToEnd, APictureTakenIsDecodedOffTheMainLoop) {
     EXPECT_EQ(r.errors.find("on the main thread"), std::string::npos) << tail;
     EXPECT_EQ(r.errors.find(kPastItsProcessorTime), std::string::npos)
         << "stopped by the end of the program, not by its bound";
+}
+
+namespace {
+
+// What the decode helpers may hold at once: the most that the decodes running together may hold
+// (1.5 GiB, less on a machine of less than 6 GiB) and each helper's own code and data, some 40 MB.
+constexpr uint64_t kHelpersTogetherBound = uint64_t(2) << 30;
+
+}  // namespace
+
+// An album of two panoramas of 16384 x 8192 (interlaced PNGs of half a megabyte, each held whole
+// while it is decoded, some 700 MB) beside an ordinary picture is shown on the screen while a
+// browser lists it: the grid's workers and the page's thumbnails ask for their decodes side by
+// side. The large decodes wait for room rather than all running at once, so the helpers together
+// stay within one budget (watched from /proc as they run), and every picture still decodes whole.
+TEST(HostileMediaEndToEnd, DecodesSideBySideHoldTogetherNoMoreThanOneBudget) {
+    TestContainer c;
+    const fs::path album = c.home() / "Documents" / ".Holiday";
+    fs::create_directories(album);
+    // The album's cover, the first picture by name.
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.png").string(), 64, 48));
+    const std::string panorama = hostile::zeroPng(16384, 8192, 8, 6, true);
+    for (const char* name : {"pano1.png", "pano2.png"}) {
+        std::ofstream f(album / name, std::ios::binary);
+        f.write(panorama.data(), std::streamsize(panorama.size()));
+        ASSERT_TRUE(f) << name;
+    }
+    AppRunOptions options;
+    options.script = "tap Holiday\nwait idle 300\nquit\n";
+    options.helpersResidentLimitBytes = residentBoundOfThisBuild(kHelpersTogetherBound);
+    options.timeoutSeconds = testSeconds(360);
+    const std::string listening = "listening on 127.0.0.1:";
+    options.signalWhenLogged = listening;
+    std::string listing;
+    options.whileRunning = [&](const std::string&, const std::string& log) {
+        // The listing queues the thumbnails of the page and answers at once.
+        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(log.find(listening) + listening.size()))));
+        listing = client.get("/.Holiday?type=list&guid=G").body;
+    };
+    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "info"}, options);
+    const std::string tail = r.errors.substr(r.errors.size() > 6000 ? r.errors.size() - 6000 : 0);
+    EXPECT_FALSE(r.residentLimitPassed) << "killed with the helpers holding " << r.peakHelpersResidentBytes
+                                        << " bytes at once\n"
+                                        << tail;
+    EXPECT_LT(r.peakHelpersResidentBytes, residentBoundOfThisBuild(kHelpersTogetherBound));
+    EXPECT_FALSE(r.timedOut) << tail;
+    EXPECT_EQ(r.exitCode, 0) << tail;
+    EXPECT_NE(listing.find("pano2"), std::string::npos) << listing;
+    const std::string grid = transcriptAfter(r.output, "wait idle 300");
+    for (const char* name : {"a.png", "pano1.png", "pano2.png"})
+        EXPECT_NE(grid.find("Tile \"" + std::string(name) + "\" image"), std::string::npos) << name << "\n" << grid;
+    EXPECT_EQ(r.errors.find("given up"), std::string::npos) << tail;
+}
+
+// A decode ended from outside the program by a signal (SIGTERM from a person or a service manager,
+// SIGINT, SIGHUP, SIGPIPE, as SIGKILL above) says nothing of the picture: its placeholder is not
+// kept, and the next launch shows the picture itself.
+TEST(HostileMediaEndToEnd, APictureWhoseDecodeIsStoppedByAnySignalFromOutsideIsShownAtTheNextLaunch) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(sig);
+        // A good picture whose decode takes a few seconds: the signal finds it decoding.
+        const SlowPictureAlbum album(2048, 1);
+        ASSERT_TRUE(album.written());
+        int signalled = 0;
+        const AppRun r = album.runWhileDecoding([&] { signalled = signalDecodeHelpersOf(album.home(), sig); });
+        const std::string tail = logTail(r);
+        EXPECT_FALSE(r.timedOut) << tail;
+        EXPECT_EQ(r.exitCode, 0) << tail;
+        ASSERT_GT(signalled, 0) << tail;
+        EXPECT_NE(r.errors.find("slow.jpg: given up: it was stopped from outside (signal " + std::to_string(sig) + ")"),
+                  std::string::npos)
+            << tail;
+        for (const auto& cached : cachedPicturesOf(album.home()))
+            EXPECT_TRUE(isOfTheSlowPicture(cached))
+                << "a placeholder kept for a decode stopped from outside: " << cached;
+
+        const AppRun again = runApp({"--home", album.home().string()}, "wait idle\ntap Holiday\nwait idle\nquit\n");
+        EXPECT_EQ(again.exitCode, 0) << again.errors;
+        const std::vector<fs::path> cached = cachedPicturesOf(album.home());
+        EXPECT_NE(std::find_if(cached.begin(), cached.end(),
+                               [](const fs::path& p) { return p.filename() == "slow_75_75.jpg"; }),
+                  cached.end())
+            << again.errors;
+        for (const auto& picture : cached) EXPECT_TRUE(isOfTheSlowPicture(picture)) << picture;
+    }
+}
+
+// Ctrl-C in the terminal sends SIGINT to its whole foreground process group: it reaches the
+// program, not its decode helpers, which run in a session of their own. The program ends the
+// decode it was waiting for itself, quits, and keeps no placeholder for the picture.
+TEST(HostileMediaEndToEnd, CtrlCReachesTheProgramWhichEndsItsDecodesItself) {
+    const SlowPictureAlbum album(4096, 1);
+    ASSERT_TRUE(album.written());
+    std::vector<pid_t> sharing;
+    const AppRun r = album.runWhileDecoding(
+        [&] {
+            for (pid_t helper : decodeHelpersOf(album.home())) {
+                const auto place = placeOf(helper);
+                const auto program = place ? placeOf(place->parent) : std::nullopt;
+                if (place && program && (place->group == program->group || place->session == program->session))
+                    sharing.push_back(helper);
+            }
+        },
+        SIGINT, true);
+    const std::string tail = logTail(r);
+    EXPECT_FALSE(r.timedOut) << tail;
+    EXPECT_EQ(r.exitCode, 0) << tail;
+    EXPECT_EQ(sharing, std::vector<pid_t>{}) << "helpers in the program's process group or session";
+    EXPECT_NE(r.errors.find("slow.jpg: given up: its job was stopped"), std::string::npos) << tail;
+    EXPECT_EQ(r.errors.find("stopped from outside"), std::string::npos) << tail;
+    EXPECT_EQ(r.errors.find("the decoder failed"), std::string::npos) << tail;
+    for (const auto& cached : cachedPicturesOf(album.home()))
+        EXPECT_TRUE(isOfTheSlowPicture(cached)) << "a placeholder kept for a decode the program ended: " << cached;
+}
+
+// The helpers end with the program however it ends: killed, it leaves none decoding on (the
+// program's end of a helper's socket closes with it, which ends the helper, in its own session too).
+TEST(HostileMediaEndToEnd, TheDecodeHelpersEndWhenTheProgramIsKilled) {
+    // Its decode takes minutes: only the program's end can end it within the test's time.
+    const SlowPictureAlbum album(4096, 8);
+    ASSERT_TRUE(album.written());
+    std::vector<pid_t> helpers;
+    const AppRun r = album.runWhileDecoding([&] { helpers = decodeHelpersOf(album.home()); }, SIGKILL);
+    EXPECT_EQ(r.exitCode, 128 + SIGKILL);
+    ASSERT_FALSE(helpers.empty()) << logTail(r);
+    // Each helper is gone, or has ended and waits to be reaped by whoever adopted it.
+    auto running = [&helpers] {
+        std::vector<pid_t> left;
+        for (pid_t helper : helpers) {
+            const std::string stat = fixtures::readText(fs::path("/proc") / std::to_string(helper) / "stat");
+            const auto place = placeOf(helper);
+            if (stat.find(" (photozelto-deco) ") != std::string::npos && place && place->state != 'Z')
+                left.push_back(helper);
+        }
+        return left;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(20));
+    while (!running().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(running(), std::vector<pid_t>{}) << "helpers decoding on after the program was killed";
 }

@@ -82,6 +82,21 @@ uint64_t peakResidentOf(pid_t pid) {
     return sum;
 }
 
+// The resident size of a running process in bytes now (VmRSS of its status); 0 when unreadable.
+uint64_t residentNowOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:")) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    return 0;
+}
+
+// The resident sizes now of every process below `pid`, summed: what its helpers hold at once.
+uint64_t helpersResidentNowOf(pid_t pid) {
+    uint64_t sum = 0;
+    for (pid_t child : childrenOf(pid)) sum += residentNowOf(child) + helpersResidentNowOf(child);
+    return sum;
+}
+
 // How often the resident size is looked at while a limit is set: the kernel keeps the peak, so a
 // look misses nothing, and a program growing by gigabytes a second is caught within a few hundred
 // megabytes of the limit.
@@ -233,22 +248,31 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     // A machine busy with other builds and tests can be short of processes or memory for a moment:
     // such a start is tried again, a few times, after a growing pause.
     int spawned = 0;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (options.signalGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
     for (int attempt = 0;; ++attempt) {
-        spawned = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
+        spawned = ::posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), cenv.data());
         const bool passing = spawned == EAGAIN || spawned == ENOMEM || spawned == ETXTBSY;
         if (!passing || attempt == kSpawnAttempts - 1) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50 << std::min(attempt, 5)));
     }
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) run.errors = "the program was not started: " + argv[0] + ": " + std::strerror(spawned) + "\n";
     ::close(out[1]);
     ::close(err[1]);
     if (in[0] >= 0) ::close(in[0]);
 
     if (spawned == 0) {
+        if (options.started) options.started(int(pid));
         // Read both streams until the program closes them, within the time limit.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
         bool outOpen = true, errOpen = true, signalled = false, ranBeside = false, wroteOnceSeen = false;
+        std::chrono::steady_clock::time_point signalledAt;
         // The next of the later steps, and where standard output is looked at for it.
         size_t nextStep = 0, stepFrom = 0;
         uint64_t watchedPeak = 0;
@@ -265,6 +289,16 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 const uint64_t peak = peakResidentOf(pid);
                 watchedPeak = std::max(watchedPeak, peak);
                 if (peak > options.residentLimitBytes) {
+                    run.residentLimitPassed = true;
+                    ::kill(pid, SIGKILL);
+                    break;
+                }
+            }
+            if (options.helpersResidentLimitBytes) {
+                left = std::min(left, kResidentLook);
+                const uint64_t together = helpersResidentNowOf(pid);
+                run.peakHelpersResidentBytes = std::max(run.peakHelpersResidentBytes, together);
+                if (together > options.helpersResidentLimitBytes) {
                     run.residentLimitPassed = true;
                     ::kill(pid, SIGKILL);
                     break;
@@ -297,7 +331,8 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 seen && (options.signalAfter.empty() || run.output.find(options.signalAfter) != std::string::npos) &&
                 (options.signalAfterLogged.empty() || run.errors.find(options.signalAfterLogged) != std::string::npos);
             if (options.signal && !signalled && ready) {
-                ::kill(pid, options.signal);
+                signalledAt = std::chrono::steady_clock::now();
+                ::kill(options.signalGroup ? -pid : pid, options.signal);
                 signalled = true;
             }
         }
@@ -305,6 +340,9 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
         int status = 0;
         struct rusage usage {};
         while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+        if (signalled)
+            run.secondsFromSignalToEnd =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - signalledAt).count();
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         run.peakResidentBytes = std::max(uint64_t(usage.ru_maxrss) * 1024, watchedPeak);
     }

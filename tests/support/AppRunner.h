@@ -19,8 +19,14 @@ struct AppRun {
     // AppRunOptions::residentLimitBytes, the largest sum seen of its own and its helper processes'
     // peaks (a person's pictures are decoded in helpers) when that is more.
     uint64_t peakResidentBytes = 0;
-    // Killed for passing AppRunOptions::residentLimitBytes.
+    // Killed for passing AppRunOptions::residentLimitBytes (or helpersResidentLimitBytes).
     bool residentLimitPassed = false;
+    // With AppRunOptions::helpersResidentLimitBytes, the largest sum seen at one look of the
+    // resident sizes of the program's helper processes as they were then (not of their peaks).
+    uint64_t peakHelpersResidentBytes = 0;
+    // The seconds from AppRunOptions::signal sent to the program's end (its output closed and its
+    // exit seen); none when no signal was sent.
+    std::optional<double> secondsFromSignalToEnd;
 };
 
 // Runs the program with `args` (e.g. {"--home", dir}); when `script` is given it is written to a
@@ -60,12 +66,22 @@ struct AppRunOptions {
     std::string inputOnceSeen;
     // Steps that follow, in order (standard input stays open until the last has written its input).
     std::vector<AppRunStep> thenSteps;
+    // Called once the program has started, with its process id: what the system says of it while
+    // it runs (/proc) is read by the steps.
+    std::function<void(int pid)> started;
     double timeoutSeconds = 60;
     // When not 0, the program is killed as soon as its peak resident size (its own and its helper
     // processes' together) passes this many bytes
     // (watched while it runs, from /proc): a test of a memory bound ends there, rather than letting
     // a program that breaks it take the memory of the machine the other tests share.
     uint64_t residentLimitBytes = 0;
+    // When not 0, the resident sizes of the program's helper processes (its decode helpers) are
+    // summed at each look, as they are at that moment, and the program is killed as soon as the sum
+    // passes this many bytes: what the helpers hold at once, whichever of them holds it.
+    uint64_t helpersResidentLimitBytes = 0;
+    // The program is started as the leader of a process group of its own, and `signal` goes to the
+    // whole group, as a terminal sends Ctrl-C to its foreground group.
+    bool signalGroup = false;
     // With a script and --home, the device already knows the user's answer to the photo-library
     // question (granted), as on any launch but the very first; false leaves it unasked, so the
     // program asks it at start.

@@ -2,6 +2,7 @@
 // as the root of its first tab and a driver on its window; for test programs that link the app
 // and photolibrary libraries. Header only.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "Common/Utils/services/GlobalConfig.h"
@@ -27,7 +28,9 @@ protected:
         platform::photos::PhotoLibrary::setQuestions(nullptr);
     }
 
-    void launch() {
+    // `configure` gives the delegate what the test's program gives it besides (a share server, say)
+    // before it finishes launching.
+    void launch(const std::function<void(AppDelegate&)>& configure = {}) {
         // The library's questions are put in alerts, as the program with a console puts them.
         platform::photos::PhotoLibrary::setQuestions(std::make_shared<platform::photos::PhotoLibraryAlerts>());
         // The device was asked for photo-library access before (the album list asks at start).
@@ -36,6 +39,7 @@ protected:
             library->setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
         delegate_ = AppDelegate::create();
         delegate_->setFileManagerControllerFactory([] { return PhotoZeltoManager::instance(); });
+        if (configure) configure(*delegate_);
         platform::ui::Application::shared().setDelegate(delegate_);
         platform::ui::Application::shared().finishLaunching();
         driver_ = platform::ui::Driver(delegate_->window());

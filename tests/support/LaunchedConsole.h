@@ -36,9 +36,10 @@ protected:
         LaunchedApplication::TearDown();
     }
 
-    // Launches the application and opens the console on its window.
-    void start() {
-        launch();
+    // Launches the application (given `configure`, as launch() is) and opens the console on its
+    // window.
+    void start(const std::function<void(AppDelegate&)>& configure = {}) {
+        launch(configure);
         console_ = platform::ui::Console::create(
             input_[0], [this](std::string_view s) { transcript_ += s; }, {}, delegate_->window());
     }

@@ -1,11 +1,17 @@
-// PdfFixtures.h — small PDF files written by the tests themselves: pages of chosen sizes and
-// turns, each with one line of text near its top-left corner; a locked copy through qpdf.
+// PdfFixtures.h — PDF files written by the tests themselves: pages of chosen sizes and turns, each
+// with one line of text near its top-left corner; a document of very many pages in object streams;
+// a locked copy through qpdf.
 #pragma once
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixtures {
@@ -71,6 +77,87 @@ inline bool writePdf(const std::string& path, const std::vector<PdfPage>& pages,
 
 // `count` Letter pages with "Page N" on each.
 inline bool writePdfPages(const std::string& path, size_t count) { return writePdf(path, std::vector<PdfPage>(count)); }
+
+// A PDF 1.5 file of `count` pages of one line each, as large documents are written: every page
+// object in compressed object streams (a thousand a stream), found through a compressed
+// cross-reference stream, one page tree of all of them; the pages share their contents and take
+// their box and font from the tree.
+inline bool writePdfOfManyPages(const std::string& path, size_t count) {
+    constexpr size_t kPerStream = 1000;
+    // 1 catalog, 2 the page tree (in an object stream of its own), 3 font, 4 contents, the pages
+    // from 5, then the object streams, then the cross-reference stream.
+    const size_t firstPage = 5, firstStream = firstPage + count, streams = 1 + (count + kPerStream - 1) / kPerStream;
+    const size_t xrefObject = firstStream + streams, size = xrefObject + 1;
+    auto deflated = [](const std::string& in) {
+        uLongf length = compressBound(uLong(in.size()));
+        std::string out(length, '\0');
+        if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(in.data()),
+                      uLong(in.size()), Z_BEST_SPEED) != Z_OK)
+            return std::string();
+        out.resize(length);
+        return out;
+    };
+    std::string out = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<uint64_t> offsets(size, 0);
+    std::vector<std::pair<size_t, size_t>> inStream(size, {0, 0});  // object: (stream object, index)
+    auto object = [&](size_t number, const std::string& body) {
+        offsets[number] = out.size();
+        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    auto stream = [&](size_t number, const std::string& dictionary, const std::string& data) {
+        const std::string packed = deflated(data);
+        object(number, "<< " + dictionary + " /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
+                           " >>\nstream\n" + packed + "\nendstream");
+    };
+    auto objectStream = [&](size_t number, const std::vector<std::pair<size_t, std::string>>& objects) {
+        std::string head, bodies;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            head += std::to_string(objects[i].first) + " " + std::to_string(bodies.size()) + " ";
+            bodies += objects[i].second + "\n";
+            inStream[objects[i].first] = {number, i};
+        }
+        head += "\n";
+        stream(number, "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " + std::to_string(head.size()),
+               head + bodies);
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const std::string line = "BT /F1 24 Tf 20 752 Td (One line) Tj ET";
+    object(4, "<< /Length " + std::to_string(line.size()) + " >>\nstream\n" + line + "\nendstream");
+    std::string kids;
+    kids.reserve(count * 12);
+    for (size_t i = 0; i < count; ++i) kids += std::to_string(firstPage + i) + " 0 R ";
+    objectStream(firstStream,
+                 {{2, "<< /Type /Pages /Count " + std::to_string(count) +
+                          " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Kids [" + kids + "] >>"}});
+    for (size_t s = 1; s < streams; ++s) {
+        std::vector<std::pair<size_t, std::string>> pages;
+        for (size_t i = (s - 1) * kPerStream; i < std::min(count, s * kPerStream); ++i)
+            pages.emplace_back(firstPage + i, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+        objectStream(firstStream + s, pages);
+    }
+    // Each entry: type (0 free, 1 at an offset, 2 in an object stream), then 4 and 2 bytes.
+    offsets[xrefObject] = out.size();
+    std::string rows;
+    rows.reserve(size * 7);
+    auto row = [&rows](uint8_t type, uint64_t field, uint16_t second) {
+        rows += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8) rows += char((field >> shift) & 0xff);
+        rows += char(second >> 8), rows += char(second & 0xff);
+    };
+    for (size_t n = 0; n < size; ++n) {
+        if (n == 0) row(0, 0, 0xffff);
+        else if (inStream[n].first) row(2, inStream[n].first, uint16_t(inStream[n].second));
+        else row(1, offsets[n], 0);
+    }
+    const std::string packed = deflated(rows);
+    out += std::to_string(xrefObject) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
+           " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" +
+           packed + "\nendstream\nendobj\nstartxref\n" + std::to_string(offsets[xrefObject]) + "\n%%EOF\n";
+    std::ofstream f(path, std::ios::binary);
+    f << out;
+    return bool(f);
+}
 
 inline bool haveQpdf() { return std::system("qpdf --version >/dev/null 2>&1") == 0; }
 

@@ -16,6 +16,7 @@ namespace rarfixtures {
 struct File {
     std::string name;
     std::string data;
+    std::string extra = {};  // RAR 5: the header's extra area (its records), as written
 };
 
 namespace detail {
@@ -43,13 +44,16 @@ inline std::string block4(uint8_t type, uint16_t flags, const std::string& body,
     u16(out, uint16_t(crc(rest) & 0xffff));
     return out + rest + data;
 }
-// A RAR 5 header: CRC-32, size, type, flags, [extra size], [data size], fields; then data.
-inline std::string block5(uint64_t type, uint64_t flags, const std::string& fields, const std::string* data = nullptr) {
+// A RAR 5 header: CRC-32, size, type, flags, [extra size], [data size], fields, extra; then data.
+inline std::string block5(uint64_t type, uint64_t flags, const std::string& fields, const std::string* data = nullptr,
+                          const std::string& extra = {}) {
     std::string body;
     vint(body, type);
-    vint(body, flags | (data ? 0x0002 : 0));
+    vint(body, flags | (extra.empty() ? 0 : 0x0001) | (data ? 0x0002 : 0));
+    if (!extra.empty()) vint(body, extra.size());
     if (data) vint(body, data->size());
     body += fields;
+    body += extra;
     std::string head;
     vint(head, body.size());
     head += body;
@@ -84,8 +88,8 @@ inline std::string rar4(const std::vector<File>& files, uint64_t skippedBlocks =
     return out + block4(0x7B, 0x4000, {});
 }
 
-// A RAR 5 archive of `files` (stored, made on Unix, each with its CRC-32), after `skippedBlocks`
-// headers of seven bytes of a kind readers skip.
+// A RAR 5 archive of `files` (stored, made on Unix, each with its CRC-32 and the extra area it
+// gives), after `skippedBlocks` headers of seven bytes of a kind readers skip.
 inline std::string rar5(const std::vector<File>& files, uint64_t skippedBlocks = 0) {
     using namespace detail;
     std::string out = std::string("Rar!\x1a\x07\x01\x00", 8);
@@ -103,11 +107,25 @@ inline std::string rar5(const std::vector<File>& files, uint64_t skippedBlocks =
         u32(fields, 1614834364), u32(fields, crc(f.data));
         vint(fields, 0), vint(fields, 1), vint(fields, f.name.size());  // stored, made on Unix
         fields += f.name;
-        out += block5(2, 0, fields, &f.data);
+        out += block5(2, 0, fields, &f.data, f.extra);
     }
     std::string end;
     vint(end, 0);
     return out + block5(5, 0, end);
+}
+
+// A RAR 5 extra area: a record of a kind readers skip holding `fillerBytes` bytes, then a hash
+// record declared one byte long, which holds its type and nothing more; the hash type that
+// follows ends the area, outside the record, and no hash fits after it.
+inline std::string extraEndingInAShortHashRecord(size_t fillerBytes) {
+    using namespace detail;
+    std::string filler;
+    vint(filler, 0x40);
+    filler.append(fillerBytes, '\0');
+    std::string extra;
+    vint(extra, filler.size());
+    extra += filler;
+    return extra + std::string("\x01\x02\x00", 3);
 }
 
 inline bool write(const std::filesystem::path& path, const std::string& bytes) {

@@ -127,6 +127,28 @@ TEST_F(PdfViewerTest, TheStripJumpsToItsPageAndFollowsSwipes) {
     EXPECT_EQ(strip->buttonForIndex(3)->backgroundColor(), Color::blackColor());
 }
 
+// The strip of a long document holds buttons only for the pages in sight and a strip's width on
+// either side, made as it scrolls: two thousand pages cost a few dozen buttons, and paging far
+// away shows that page's button lit among its neighbours.
+TEST_F(PdfViewerTest, TheStripMakesButtonsOnlyForThePagesInSight) {
+    open(pdf(2000));
+    auto strip = viewer->pageScrollView();
+    EXPECT_EQ(strip->buttonCount(), 2000);
+    EXPECT_LT(strip->madeButtonCount(), 100u);
+    viewer->findImageViewByIndex(0)->imageView()->handleSingleTap({10, 10});
+    driver.advance(1);
+    swipeTo(1500);
+    window->layoutIfNeeded();
+    EXPECT_LT(strip->madeButtonCount(), 100u);
+    std::string shown;
+    strip->describe(shown, 0);
+    EXPECT_NE(shown.find(" [1501]"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(" 1 "), std::string::npos) << shown;
+    ASSERT_TRUE(driver.tapButtonWithTag(PageScrollView::kButtonTagBase + 1502));
+    EXPECT_EQ(viewer->currentIndex(), 1502u);
+    EXPECT_EQ(viewer->title(), "1503/2000-book");
+}
+
 TEST_F(PdfViewerTest, ATapShowsTheControlsForFiveSeconds) {
     open(pdf(3));
     EXPECT_FALSE(viewer->isShowControl()) << "the first appearance hides them";

@@ -1,14 +1,21 @@
 // PdfConsoleEndToEndTest.cpp — a PDF opened from the browser in the built program, used through
 // the console (from a folder of the first tab): it opens on its first page with the controls hidden, a tap shows the
 // title and the strip, a strip button and "Go to Page" page through it, two taps zoom, a zoomed page dragged past its
-// edge turns to the next, and a locked PDF says so.
+// edge turns to the next, and a locked PDF says so; a PDF of a million pages opens without holding the main thread.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 #include "AppRunner.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
+#include "TestTime.h"
 #include "ToolCannotRun.h"
 #include "platform/foundation/Container.h"
 
@@ -39,6 +46,59 @@ TEST(PdfConsoleEndToEnd, APdfOpensAndPagesByStripAndGoToPage) {
     const std::string went = transcriptAfter(r.output, "alert OK 11");
     EXPECT_NE(went.find("\"11/12-manual\""), std::string::npos) << r.output;
     EXPECT_NE(went.find("PDFPage 11 of 12"), std::string::npos) << r.output;
+}
+
+namespace {
+// The processor time the main thread of process `pid` has used so far (its own /proc entry: the
+// jobs' threads are not counted), in seconds; -1 when it cannot be read.
+double mainThreadSeconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // After the command's name (in parentheses, which may hold anything): state is field 3, user
+    // and system time fields 14 and 15.
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(name + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+}  // namespace
+
+// A PDF of a million one-line pages whose page objects lie in compressed object streams (some
+// 10 MB): from the tap to its first page on screen, the main thread spends well under a second of
+// processor time (the file opened and its first pages found on the screen's job, a strip button
+// made only for the pages in sight), the page count shown is exact, and the program's memory grows
+// by far less than a few hundred bytes a page.
+TEST(PdfConsoleEndToEnd, APdfOfAMillionPagesOpensWithoutHoldingTheMainThread) {
+    constexpr size_t kPages = 1000000;
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfOfManyPages((docs / "million.pdf").string(), kPages));
+    int pid = 0;
+    double before = -1, after = -1;
+    AppRunOptions options;
+    options.started = [&pid](int started) { pid = started; };
+    options.input = "tap 1.1\n";
+    options.signalWhen = "\"million.pdf\"";  // the folder is listed
+    options.whileRunning = [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); };
+    options.inputOnceSeen = "tap million.pdf\nwait for \"PDFPage 1 of 1000000 612x792\" 600\n";
+    options.thenSteps = {{"PDFPage 1 of 1000000 612x792",
+                          [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
+    options.timeoutSeconds = testSeconds(300);
+    options.residentLimitBytes = residentBoundOfThisBuild(uint64_t(400) << 20);
+    AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_FALSE(r.residentLimitPassed) << r.peakResidentBytes;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(transcriptAfter(r.output, "tap million.pdf").find("PDFPage 1 of 1000000 612x792"), std::string::npos)
+        << r.output;
+    ASSERT_GE(before, 0);
+    ASSERT_GE(after, before);
+    EXPECT_LT(after - before, testSeconds(1)) << "seconds of the main thread's processor time";
 }
 
 TEST(PdfConsoleEndToEnd, TwoTapsZoomThePageInAndTwoMoreZoomItOut) {

@@ -1,5 +1,6 @@
 // PdfViewerFixture.h — the PDF viewer presented in a navigation stack in a window, on PDFs the
-// test writes into Documents, driven through the driver under the virtual clock.
+// test writes into Documents, driven through the driver under the virtual clock; open() returns
+// once the screen's job has opened the document.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "PdfFixtures.h"
+#include "TestTime.h"
 #include "UITestEnvironment.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -47,6 +49,9 @@ public:
         root->presentViewController(nav, false);
         window->layoutIfNeeded();
         driver = platform::ui::Driver(window);
+        driver.pump();
+        // The document is opened on the screen's job; its pages show once it is in.
+        EXPECT_TRUE(driver.runUntil([this] { return viewer->pdfDocument() != nullptr; }, testSeconds(60)));
         driver.pump();
         return viewer;
     }

@@ -60,7 +60,7 @@ std::optional<std::string> LocalLoginController::titleForHeaderInSection(TableVi
     if (lockTarget_.isApplicationLock) return FileBundleLocalizedString("LocalLoginPassword");
     // A locked album at the root shows as "/" and its name without the leading dot; the local
     // documents, locked under their pseudo path, by their title.
-    const std::string name = PathText::trimmedSlashes(lockTarget_.path);
+    const std::string name = PathText::trimmedSlashes(lockTarget_.path());
     if (name == PasswordCipherUtil::kLocalDocumentItemName) return "/" + FileBundleLocalizedString(name);
     return "/" + NSStringCategory::trim(name, ".");
 }
@@ -128,8 +128,8 @@ bool LocalLoginController::isRightPassword(const std::string& typed) const {
     // folder's password may have been removed meanwhile, or never have been readable.
     if (lockTarget_.isApplicationLock)
         return LoginPasswordUtil::isLocalPasswordSet() && LoginPasswordUtil::isSameLocalPassword(typed);
-    if (lockTarget_.path.empty()) return false;
-    const std::string& path = lockTarget_.path;
+    const std::string path = lockTarget_.path();
+    if (path.empty()) return false;
     const std::string folder = FileUtil::documentDirectory() + (path.starts_with("/") ? path : "/" + path);
     return AccessGate::hasOwnLock(folder) && FileManagerUtil::isSamePasswordFile(folder, typed);
 }
@@ -144,6 +144,16 @@ void LocalLoginController::LoginSystem() {
     if (txtField_ && txtField_->isFirstResponder()) txtField_->resignFirstResponder();
     const std::string typed = txtField_ ? txtField_->text() : std::string();
     if (isRightPassword(typed)) {
+        if (lockTarget_.locks.size() > 1) {
+            // A screen under the one in sight shows what another lock guards: it is asked next,
+            // in an empty field under its own name.
+            lockTarget_.locks.erase(lockTarget_.locks.begin());
+            PZ_LOG(kLogClass, __func__, "one lock opened, {} to go", lockTarget_.locks.size());
+            if (tableView()) tableView()->reloadData();
+            platform::MutexLock lock(loginMutex_);
+            loggingIn_ = false;
+            return;
+        }
         PZ_LOG(kLogClass, __func__, "unlocked");
         // The flag stays set: the owner removes this screen.
         if (auto d = delegate()) d->loginWithPassword();

@@ -1,8 +1,9 @@
 // LocalLoginController.h — the screen the application lock lays over the whole window: one secure
 // password row and a "Login" button. The typed password is checked against the lock password or,
-// when the lock password does not apply, against the password of the locked folder the file
-// explorer shows; on a match the owner (ILocalLogin) takes the lock away. The screen never closes
-// itself. On the main thread.
+// when the lock password does not apply, against the password of the innermost lock over what the
+// screens in sight show (one lock after another when they show things different locks guard); once
+// every one matched, the owner (ILocalLogin) takes the lock away. The screen never closes itself.
+// On the main thread.
 #pragma once
 #include <memory>
 #include <optional>
@@ -16,15 +17,20 @@
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/TextFieldCell.h"
 
-// What a raised lock guards, fixed when the lock goes up: the lock password, or the password of
-// the locked folder (Documents-relative) that the file explorer showed then. Comparing against
-// what the explorer shows later would let a listing that moved under the lock open it.
+// What a raised lock guards, fixed when the lock goes up: the lock password, or the locks
+// (Documents-relative) over what the screens in sight showed then, asked one after another: the
+// innermost lock on what the frontmost screen showed first, then that of each screen under it whose
+// lock the passwords before do not stand for (a picker over a locked album shows another album).
+// Comparing against what the screens show later would let a listing that moved under the lock open
+// it.
 struct LockTarget {
     bool isApplicationLock = false;
-    std::string path;  // the locked folder; "" for the application lock
+    std::vector<std::string> locks;  // still to be given, the one asked now first; none for the application lock
 
     static LockTarget applicationLock() { return {true, {}}; }
-    static LockTarget folder(std::string relativePath) { return {false, std::move(relativePath)}; }
+    static LockTarget folders(std::vector<std::string> relativePaths) { return {false, std::move(relativePaths)}; }
+    // The lock asked now; "" for the application lock.
+    std::string path() const { return locks.empty() ? std::string() : locks.front(); }
 };
 
 class LocalLoginController : public AppTableViewController, public platform::ui::TextFieldCellDelegate {
@@ -46,7 +52,8 @@ public:
     // The "Login" button of the last row; none before the row is shown.
     const std::shared_ptr<platform::ui::Button>& loginButton() const { return loginButton_; }
 
-    // What this lock guards: the header names it and only its password opens the lock.
+    // What this lock guards: the header names the lock asked now, and only the passwords of all of
+    // them, one after another, open the lock.
     const LockTarget& lockTarget() const { return lockTarget_; }
     void setLockTarget(LockTarget target);
     // The "Login" button's action: one attempt at a time.
@@ -77,8 +84,8 @@ public:
     void textFieldCellDidBeginEditing(platform::ui::TextFieldCell&, const platform::ui::IndexPath&) override;
 
 private:
-    // Whether `typed` opens the lock: it must match the guarded password, and a guarded password
-    // that is gone or cannot be read matches nothing.
+    // Whether `typed` opens the lock asked now: it must match the guarded password, and a guarded
+    // password that is gone or cannot be read matches nothing.
     bool isRightPassword(const std::string& typed) const;
 
     std::shared_ptr<platform::ui::TextField> txtField_;

@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,11 +48,29 @@ std::shared_ptr<ViewController> AppDelegate::getFileManagerController() const {
 std::optional<std::string> AppDelegate::getFileExplorePwdPath() const {
     auto explorer = getFileExplorer();
     if (!explorer) return std::nullopt;
-    // The innermost lock on the way to the folder the explorer shows: the one its overlay asks.
-    const std::string key = explorer->lockKey();
-    const auto locks = AccessGate::locksOn(FileUtil::documentDirectory() + (key.starts_with("/") ? key : "/" + key));
+    // The innermost lock on the way to the folder the explorer shows.
+    const auto locks = AccessGate::locksOn(explorer->shownItemPath());
     if (locks.empty()) return std::nullopt;
     return locks.back();
+}
+
+std::vector<AccessGate::Lock> AppDelegate::locksInSight() const {
+    // What the screens show, the frontmost first (a picker, an archive, a text presented over the
+    // first tab), and the first tab's explorer whatever tab shows.
+    std::vector<std::string> shown = shownItems();
+    if (auto explorer = getFileExplorer()) shown.push_back(explorer->shownItemPath());
+    std::vector<AccessGate::Lock> asked;
+    std::vector<AccessGate::Lock> opened;  // the locks on what the passwords asked open
+    for (const std::string& item : shown) {
+        const auto locks = AccessGate::locksOn(item);
+        // The innermost lock's password opens what lies on the way to it, as going back up a
+        // stack of folders shows them: a screen under another whose lock is on that way (the
+        // folders under a sub-folder's listing) asks none.
+        if (locks.empty() || std::find(opened.begin(), opened.end(), locks.back()) != opened.end()) continue;
+        asked.push_back(locks.back());
+        opened.insert(opened.end(), locks.begin(), locks.end());
+    }
+    return asked;
 }
 
 bool AppDelegate::checkPassword() {
@@ -69,12 +88,10 @@ bool AppDelegate::checkPassword() {
         createLoginController(LockTarget::applicationLock());
         return true;
     }
-    auto path = getFileExplorePwdPath();
-    if (auto pwd = getFileExplorePassword(); path && pwd && !pwd->empty()) {
-        createLoginController(LockTarget::folder(*path));
-        return true;
-    }
-    return false;
+    auto locks = locksInSight();
+    if (locks.empty()) return false;
+    createLoginController(LockTarget::folders(std::move(locks)));
+    return true;
 }
 
 void AppDelegate::initAction() {

@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Common/Utils/items/AccessGate.h"
 #include "app/shell/CommonApplication.h"
 #include "app/shell/TabBarCustomController.h"
 
@@ -29,7 +31,12 @@ public:
     // The root screen of the first tab.
     std::shared_ptr<platform::ui::ViewController> getFileManagerController() const override;
     std::optional<std::string> getFileExplorePwdPath() const override;
-    // The lock password (set, auto-login off), else a locked folder shown by the explorer.
+    // The locks whose passwords the login asks, in turn, when no lock password applies: the
+    // innermost lock on what the frontmost screen in sight shows, then that of each screen under
+    // it (below it in its stack, under what is presented, the first tab's explorer whatever tab
+    // shows) that the passwords before do not open. None when nothing in sight is locked.
+    std::vector<AccessGate::Lock> locksInSight() const;
+    // The lock password (set, auto-login off), else the locks over what the screens in sight show.
     bool checkPassword() override;
     bool isSupportLoginSecurity() const override { return true; }
     // The first listing of the first tab's stack (from the bottom) that shows the item's folder

@@ -69,6 +69,32 @@ std::shared_ptr<IFileExplorer> CommonApplication::getFileExplorer() const {
     return nullptr;
 }
 
+namespace {
+// What the screens of `vc` show, front to back: down a stack from its top, through the visible
+// children of a container (the selected tab).
+void collectShownItems(const std::shared_ptr<platform::ui::ViewController>& vc, std::vector<std::string>& shown) {
+    if (!vc) return;
+    if (auto nav = std::dynamic_pointer_cast<platform::ui::NavigationController>(vc)) {
+        const auto& stack = nav->viewControllers();
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) collectShownItems(*it, shown);
+        return;
+    }
+    if (auto screen = std::dynamic_pointer_cast<IShownItem>(vc))
+        if (std::string item = screen->shownItemPath(); !item.empty()) shown.push_back(std::move(item));
+    const auto children = vc->visibleChildViewControllers();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) collectShownItems(*it, shown);
+}
+}  // namespace
+
+std::vector<std::string> CommonApplication::shownItems() const {
+    std::vector<std::shared_ptr<platform::ui::ViewController>> layers;
+    for (auto vc = window_ ? window_->rootViewController() : nullptr; vc; vc = vc->presentedViewController())
+        layers.push_back(vc);
+    std::vector<std::string> shown;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) collectShownItems(*it, shown);
+    return shown;
+}
+
 const platform::Value::Dictionary& CommonApplication::iconFilterTypes() {
     static const platform::Value::Dictionary types = [] {
         platform::Value::Dictionary d;

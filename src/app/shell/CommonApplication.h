@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Common/Utils/services/GlobalConfig.h"
 #include "app/lock/ILocalLogin.h"
@@ -72,6 +73,12 @@ public:
     virtual std::shared_ptr<platform::ui::ViewController> getFileManagerController() const { return nullptr; }
     // The topmost folder listing of getFileNavigationController, searched from the top down.
     virtual std::shared_ptr<IFileExplorer> getFileExplorer() const;
+    // What the screens of the window show of a person's files (IShownItem), front to back: the
+    // screens presented over the window's root, the topmost first, then the root with its selected
+    // tab; in each, every screen of its stacks from the top down (those under the top come back
+    // into sight by going back). Screens that show none of them (the preferences, the Sharing
+    // screen) give nothing.
+    std::vector<std::string> shownItems() const;
     // The locked folder (Documents-relative) that the file explorer is in; none when none.
     virtual std::optional<std::string> getFileExplorePwdPath() const { return std::nullopt; }
     // Whether the lock applies now; creates the login screen when it does.

@@ -1,15 +1,16 @@
 // IFileExplorer.h — what the application shell needs of a screen that lists one folder of
-// Documents: the folder it shows (for the lock of password-protected folders) and, for the root
-// listing of the first tab, the hand-over of files from other applications (IOpenInHandler); and
-// the redraw of an item that changed.
+// Documents: the folder it shows (for the lock of password-protected folders, IShownItem) and,
+// for the root listing of the first tab, the hand-over of files from other applications
+// (IOpenInHandler); and the redraw of an item that changed.
 // Main thread only.
 #pragma once
 #include <string>
 
 #include "Common/Utils/services/FolderNotifications.h"
 #include "app/shell/IOpenInHandler.h"
+#include "app/shell/IShownItem.h"
 
-class IFileExplorer {
+class IFileExplorer : public IShownItem {
 public:
     // Posted with the Documents-relative path of a folder whose item count changed; every listing
     // of that folder redraws its rows (FolderNotifications, which screen-free code posts too).
@@ -22,10 +23,9 @@ public:
     virtual std::string folderpath() const = 0;
     // parentpath with folderpath appended as a path component.
     std::string folderKey() const;
-    // The Documents-relative place whose password (its own or an enclosing folder's) guards what
-    // the screen shows, for the lock: its folder (folderKey), unless the screen shows something
-    // that has a password of its own.
-    virtual std::string lockKey() const { return folderKey(); }
+    // What the screen shows, for the lock: its folder (folderKey in Documents), unless the screen
+    // shows something else that a lock guards (an archive, the local documents).
+    std::string shownItemPath() const override;
     // An item of the listed folder changed (its absolute path; `isLocalDocumentEntry` when it is the
     // album list's local-documents entry, whose path names no file): redraw what shows it, its
     // cached thumbnails already dropped. Nothing by default.

@@ -112,6 +112,12 @@ private:
             if (n <= 0) break;
             got += static_cast<size_t>(n);
         }
+        if (got < want) {
+            // The end of the file: the window keeps only what was read, so that a read past a
+            // header that ends the file leaves the block, where the sanitizers see it.
+            window_.resize(got);
+            window_.shrink_to_fit();
+        }
         start_ = offset;
         filled_ = got;
         return got >= length;
@@ -245,37 +251,46 @@ bool scanRar5(BufferedVolume& volume, uint64_t at, RarHeaders& out, bool* openSp
         if (!headerBytes) return false;
         const std::span<const uint8_t> header(headerBytes, size);
         size_t pos = 0;
-        auto vint = [&](uint64_t* v) {
+        // A variable-length number at `pos`, read only below `limit` (the end of the header, of its
+        // fields, or of one extra record): a field that would go on past its part is no field.
+        auto vint = [&](uint64_t* v, size_t limit) {
             *v = 0;
-            for (int s = 0; s < 64 && pos < header.size(); s += 7) {
+            for (int s = 0; s < 64 && pos < limit; s += 7) {
                 const uint8_t b = header[pos++];
                 *v |= static_cast<uint64_t>(b & 0x7F) << s;
                 if (!(b & 0x80)) return true;
             }
             return false;
         };
+        const size_t headerEnd = header.size();
         uint64_t type = 0, flags = 0, extraSize = 0, dataSize = 0;
-        if (!vint(&type) || !vint(&flags)) return false;
-        if ((flags & kRar5HasExtra) && !vint(&extraSize)) return false;
-        if ((flags & kRar5HasData) && !vint(&dataSize)) return false;
+        if (!vint(&type, headerEnd) || !vint(&flags, headerEnd)) return false;
+        if ((flags & kRar5HasExtra) && !vint(&extraSize, headerEnd)) return false;
+        if ((flags & kRar5HasData) && !vint(&dataSize, headerEnd)) return false;
         if (type == kRar5Encryption) {  // everything after it is enciphered
             out.headersEncrypted = true;
             return false;
         }
         if (type == kRar5File) {
-            if (extraSize > header.size()) return false;
-            const size_t extraStart = header.size() - extraSize;
+            // The file's fields lie between the header's own and its extra area, which ends it.
+            if (extraSize > headerEnd - pos) return false;
+            const size_t extraStart = headerEnd - extraSize;
             uint64_t fileFlags = 0, unpacked = 0, attributes = 0, compression = 0, host = 0, nameLength = 0;
             uint32_t crc = 0;
-            if (!vint(&fileFlags) || !vint(&unpacked) || !vint(&attributes)) return false;
-            if (fileFlags & kRar5FileTime) pos += 4;
+            if (!vint(&fileFlags, extraStart) || !vint(&unpacked, extraStart) || !vint(&attributes, extraStart))
+                return false;
+            if (fileFlags & kRar5FileTime) {
+                if (extraStart - pos < 4) return false;
+                pos += 4;
+            }
             if (fileFlags & kRar5FileCrc) {
-                if (pos + 4 > extraStart) return false;
+                if (extraStart - pos < 4) return false;
                 crc = le32(header.data() + pos);
                 pos += 4;
             }
-            if (!vint(&compression) || !vint(&host) || !vint(&nameLength)) return false;
-            if (pos > extraStart || nameLength > extraStart - pos) return false;
+            if (!vint(&compression, extraStart) || !vint(&host, extraStart) || !vint(&nameLength, extraStart))
+                return false;
+            if (nameLength > extraStart - pos) return false;
             const std::string name(reinterpret_cast<const char*>(header.data() + pos), nameLength);
             RarHeaders::File* file = fileFor(out, (flags & kRar5SplitBefore) && *openSplit);
             if (!file) return false;
@@ -289,19 +304,25 @@ bool scanRar5(BufferedVolume& volume, uint64_t at, RarHeaders& out, bool* openSp
             // Extra records: size, type (1: file encryption, 2: hash of the data), data. A part
             // before the last holds no hash of the whole file.
             file->blake2sp.reset();
+            // Each record's fields are read within its declared size: a record too short for what
+            // its type holds (a hash record without room for its hash) gives nothing, and the walk
+            // goes on at the next.
             size_t record = extraStart;
-            while (record < header.size()) {
+            while (record < headerEnd) {
                 pos = record;
                 uint64_t recordSize = 0, recordType = 0;
-                if (!vint(&recordSize) || recordSize == 0 || recordSize > header.size() - pos) break;
+                if (!vint(&recordSize, headerEnd) || recordSize == 0 || recordSize > headerEnd - pos) break;
                 const size_t next = pos + recordSize;
-                if (!vint(&recordType)) break;
+                if (!vint(&recordType, next)) {
+                    record = next;
+                    continue;
+                }
                 if (recordType == kRar5ExtraEncryption) {
                     file->encrypted = true;
                     out.encryptedNames.insert(name);
                 }
                 uint64_t hashType = 0;
-                if (recordType == kRar5ExtraHash && file->complete && vint(&hashType) &&
+                if (recordType == kRar5ExtraHash && file->complete && vint(&hashType, next) &&
                     hashType == kRar5HashBlake2sp && next - pos >= 32) {
                     std::array<uint8_t, 32> hash;
                     std::memcpy(hash.data(), header.data() + pos, hash.size());

@@ -99,6 +99,9 @@ public:
     void cancelAct() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // What the lock guards here is the archive itself: its locks (its own, the local documents'
+    // for one in the root, those of what a copy came from), not only those of its folder.
+    std::string shownItemPath() const override { return archiveScreen().filePath(); }
     std::string className() const override { return "ViewArchiveController"; }
     ~ViewArchiveController() override;
 

@@ -45,9 +45,11 @@ public:
     int64_t selectedKeywordsItemFocusDiff(platform::Range selection) override;
     // File-name completion: the files in `folder` whose names begin with `prefix` (any case), and
     // the files directly inside its folders whose names do, as paths relative to `folder`, sorted.
-    // Nothing outside the application's container is listed.
+    // Nothing outside the application's container is listed, nor anything a lock keeps from the
+    // text at `page` that the link is written in (the lock gate asked with the locks on the way to
+    // it, its own among them, as opened).
     static void searchFiles(std::vector<std::u16string>& results, const std::string& folder,
-                            const std::u16string& prefix);
+                            const std::u16string& prefix, const std::string& page);
 
 protected:
     void parserDetail() override;

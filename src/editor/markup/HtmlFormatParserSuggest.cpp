@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
+#include "Common/Utils/items/AccessGate.h"
 #include "editor/markup/HtmlFormatParser.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Utf.h"
@@ -101,16 +103,51 @@ bool contains(const std::vector<std::u16string>& list, const std::u16string& wor
     return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-// Whether `path` lies inside `root` once both are resolved.
-bool isInside(const fs::path& path, const fs::path& root) {
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(path, ec);
-    if (ec) return false;
-    const fs::path r = fs::weakly_canonical(root, ec);
-    if (ec) return false;
-    auto rel = p.lexically_relative(r);
-    return !rel.empty() && *rel.begin() != "..";
-}
+// What a link of a page may be completed with: a file of the application's own container that no
+// lock keeps from the page. The person opened the locks on the way to the page (and its own) to
+// edit it; a name behind any other lock is not offered, for its folder or its file may have a lock
+// they never opened, and the link could not open it anyway. The locks know an item by its path
+// from the container's home as given, so what a link spelled with ".." or through a link of the
+// file system reaches is asked about by where it really lies. Where a folder lies is looked up
+// once; of its entries only a link is looked up again.
+class LinkReach {
+public:
+    explicit LinkReach(const std::string& page) : opened_(AccessGate::Opened::wayTo(page)) {
+        if (!platform::Container::isOpen()) return;
+        home_ = platform::Container::home();
+        std::error_code ec;
+        realHome_ = fs::weakly_canonical(home_, ec);
+        if (ec) realHome_.clear();
+    }
+    // Where `folder` really lies, when that is in the container (anywhere with none open).
+    std::optional<fs::path> placeOf(const fs::path& folder) const {
+        if (home_.empty()) return folder.lexically_normal();
+        if (realHome_.empty()) return std::nullopt;
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(folder, ec);
+        if (ec) return std::nullopt;
+        const fs::path inside = real.lexically_relative(realHome_);
+        if (inside.empty() || *inside.begin() == "..") return std::nullopt;
+        return real;
+    }
+    // Where an entry of the folder that really lies at `folder` lies.
+    std::optional<fs::path> placeOf(const fs::directory_entry& entry, const fs::path& folder) const {
+        std::error_code ec;
+        if (entry.is_symlink(ec) || ec) return placeOf(entry.path());
+        return folder / entry.path().filename();
+    }
+    bool mayOffer(const std::optional<fs::path>& place) const {
+        if (!place) return false;
+        const std::string named = home_.empty()
+                                      ? place->string()
+                                      : (home_ / place->lexically_relative(realHome_)).lexically_normal().string();
+        return AccessGate::mayReach(named, opened_);
+    }
+
+private:
+    AccessGate::Opened opened_;
+    fs::path home_, realHome_;
+};
 
 // Counts and finds the alive positions of a list (a Fenwick tree).
 class AliveIndex {
@@ -271,7 +308,8 @@ std::vector<std::u16string> HtmlFormatParser::searchText(const std::u16string& w
         const size_t cut = rest.size() > 1 ? rest.rfind(u'/') : std::u16string_view::npos;
         const std::u16string prefix(cut == std::u16string_view::npos ? rest : rest.substr(cut + 1));
         const std::string folder = (fs::path(folderPath_) / platform::Utf::toUtf8Lenient(folderPart)).string();
-        searchFiles(results, folder, prefix);
+        searchFiles(results, folder, prefix,
+                    fileName_.empty() ? folderPath_ : (fs::path(folderPath_) / fileName_).string());
         return results;
     }
     const auto& table = suggestAttributeAndValue();
@@ -285,9 +323,10 @@ std::vector<std::u16string> HtmlFormatParser::searchText(const std::u16string& w
 }
 
 void HtmlFormatParser::searchFiles(std::vector<std::u16string>& results, const std::string& folder,
-                                   const std::u16string& prefix) {
-    // Suggestions list only what the application itself may show: its own container.
-    if (platform::Container::isOpen() && !isInside(folder, platform::Container::home())) return;
+                                   const std::u16string& prefix, const std::string& page) {
+    const LinkReach reach(page);
+    const auto place = reach.placeOf(folder);
+    if (!place) return;
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
@@ -296,14 +335,16 @@ void HtmlFormatParser::searchFiles(std::vector<std::u16string>& results, const s
     for (const auto& entry : entries) {
         const std::u16string name = platform::Utf::toUtf16Lenient(entry.path().filename().string());
         if (!CharClassUtil::hasPrefixIgnoreCase(name, prefix)) continue;
+        const auto entryPlace = reach.placeOf(entry, *place);
         if (entry.is_directory(ec)) {
+            if (!entryPlace) continue;
             std::vector<std::u16string> inside;
             for (fs::directory_iterator it(entry.path(), ec), end; !ec && it != end; it.increment(ec))
-                if (it->is_regular_file(ec))
+                if (it->is_regular_file(ec) && reach.mayOffer(reach.placeOf(*it, *entryPlace)))
                     inside.push_back(platform::Utf::toUtf16Lenient(it->path().filename().string()));
             std::sort(inside.begin(), inside.end());
             for (const auto& file : inside) results.push_back(name + u"/" + file);
-        } else if (entry.is_regular_file(ec)) {
+        } else if (entry.is_regular_file(ec) && reach.mayOffer(entryPlace)) {
             results.push_back(name);
         }
     }

@@ -32,6 +32,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "app/screens/AppOtherUIViewController.h"
 #include "app/screens/ScreenJobs.h"
+#include "app/shell/IShownItem.h"
 #include "editor/highlight/CodeFormatParser.h"
 #include "editor/highlight/CodeFormatParserDelegate.h"
 #include "editor/screen/EditorDocumentLoader.h"
@@ -59,7 +60,8 @@ class Toolbar;
 class EditorBaseController : public AppOtherUIViewController,
                              public platform::ui::TextViewDelegate,
                              public platform::ui::AlertViewDelegate,
-                             public CodeFormatParserDelegate {
+                             public CodeFormatParserDelegate,
+                             public IShownItem {
 public:
     // The sentinel encoding name: read with detection.
     static constexpr const char* kAutomatic = EditorDocumentLoader::kAutomatic;
@@ -87,6 +89,9 @@ public:
     // ---- Fields ----
     const std::string& filePath() const { return filePath_; }
     void setFilePath(std::string p) { filePath_ = std::move(p); }
+    // The text shown (a new file's free path, a copy out of an archive): the lock guards it as the
+    // file's own locks and its folders' do.
+    std::string shownItemPath() const override { return filePath_; }
     const std::string& fileName2() const { return fileName2_; }
     const std::string& fileExtension2() const { return fileExtension2_; }
     // "Automatic", the name the text was read with, or none when nothing decoded it.

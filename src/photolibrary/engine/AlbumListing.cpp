@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "Common/Utils/media/ThumbnailCache.h"
 #include "Common/Utils/media/UAudioCommonUtil.h"
 #include "Common/Utils/resources/USupportFile.h"
@@ -33,6 +34,8 @@ std::vector<AlbumListing::Item> AlbumListing::list(const Request& request,
         std::error_code sec;
         if (it->is_symlink(sec) || sec) continue;
         Entry e{it->path().string()};
+        // A copy on its way to its place is no item of the album yet.
+        if (StagingItems::isStagingItem(e.path)) continue;
         if (it->is_directory(sec)) {
             folders.push_back(e);
         } else if (it->is_regular_file(sec) && isAlbumMedia(it->path().filename().string())) {

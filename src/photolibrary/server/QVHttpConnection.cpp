@@ -318,8 +318,14 @@ std::optional<ShareUpload::Refused> QVHttpConnection::uploadRefusal(const std::s
     return ShareUpload::Refused{415, uploadRefusalText(name)};
 }
 
+bool QVHttpConnection::landsInDefaultAlbum() const {
+    if (isSystem()) return false;
+    auto folder = actionFolder();
+    return folder && folder->relative.empty();
+}
+
 bool QVHttpConnection::landingPlaceIsOpen() const {
-    if (isSystem() || !(isRootPath() || isLocalDocumentPath())) return true;
+    if (!landsInDefaultAlbum()) return true;
     const std::string album = PhotoZeltoUtils::getDefaultAlbum(false);
     return album.empty() || isAccessibleItem(FileUtil::getDocumentRelativePath(album));
 }
@@ -562,8 +568,8 @@ bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, pla
     if (isSystem()) return placeInLibraryOrDocuments(trimmedPath(), true, documents(), file, error);
     // The default album again: it may have been locked while the body arrived.
     if (!landingPlaceIsOpen()) return platform::setError(error, platform::Error::posix(EACCES, request().path));
-    std::string target = folder->path;
-    if (isRootPath() || isLocalDocumentPath()) target = PhotoZeltoUtils::getDefaultAlbum(true);
+    // Never loose in the root of Documents, where the default album would take it in past its lock.
+    const std::string target = folder->relative.empty() ? PhotoZeltoUtils::getDefaultAlbum(true) : folder->path;
     if (target.empty()) return platform::setError(error, platform::Error::posix(ENOENT, "the default album"));
     const std::string placed = FileMoveUtil::moveItemToFreeName(file.path, target, name, error);
     if (placed.empty()) {

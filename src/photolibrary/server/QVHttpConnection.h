@@ -109,7 +109,8 @@ public:
     // The library album listing of the request path.
     std::string actionSystemPhotoList(const LibraryAlbum& album);
 
-    // Whether the request path names the root, the local-documents entry.
+    // Whether the request path names the root, the local-documents entry (the place it names,
+    // however spelled: trimmedPath).
     bool isRootPath() const { return !isSystem() && trimmedPath().empty(); }
     bool isLocalDocumentPath() const { return !isSystem() && trimmedPath() == kLocalDocumentKey; }
 
@@ -126,9 +127,13 @@ private:
     static bool placeInLibraryOrDocuments(const std::optional<std::string>& libraryAlbum, bool documentsOpen,
                                           const std::string& docs, const ShareUpload::StagedFile& file,
                                           platform::Error* error);
+    // Whether a picture or video sent with this request lands in the default album: its place
+    // resolves to the root of Documents (the root however spelled, and the local documents, which
+    // act there).
+    bool landsInDefaultAlbum() const;
     // Whether this browser has opened every lock on the album a picture or video sent here lands
-    // in: the default album for the root and the local documents, the place itself elsewhere
-    // (asked as the place).
+    // in: the default album where landsInDefaultAlbum, the place itself elsewhere (asked as the
+    // place).
     bool landingPlaceIsOpen() const;
     // Answers "filesys" / "downloadtempsys": the item exported by the share's work, answered once
     // it is.

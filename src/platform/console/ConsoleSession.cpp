@@ -1,6 +1,7 @@
 // ConsoleSession.cpp — the commands of the session around the screen: the application's life
 // cycle, files and pasteboard contents handed over by other applications, the Touch ID question
 // and the end of the session.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,7 +9,9 @@
 
 #include "platform/console/Console.h"
 #include "platform/console/ConsoleCommand.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URL.h"
@@ -48,7 +51,9 @@ Console::Result Console::openIn(const ConsoleCommand& cmd) {
     const fs::path source = cmd.joinedArgs();
     std::error_code ec;
     if (!FileStatus::leadsToFile(source.string())) return {false, false, "there is no file " + source.string()};
-    // The platform copies a handed-over file into Documents/Inbox under a name not yet taken.
+    // The platform copies a handed-over file into Documents/Inbox under a name not yet taken. The
+    // copy takes its name only once it is whole: one that fails (a full disk) leaves nothing there
+    // that a later launch would hand over as the file.
     const fs::path inbox = Container::documents() / "Inbox";
     fs::create_directories(inbox, ec);
     const std::string stem = source.stem().string(), ext = source.extension().string();
@@ -57,9 +62,13 @@ Console::Result Console::openIn(const ConsoleCommand& cmd) {
     for (int n = 0; n < 1000 && !copied; ++n) {
         dest = inbox / (n == 0 ? source.filename().string() : stem + "-" + std::to_string(n) + ext);
         if (FileStatus::exists(dest.string())) continue;
-        copied = fs::copy_file(source, dest, fs::copy_options::none, ec);
-        if (ec && ec != std::errc::file_exists)
-            return {false, false, "cannot copy " + source.string() + ": " + ec.message()};
+        Error error;
+        const FileDescriptor in = FileDescriptor::openFile(source.string(), 0, &error);
+        AtomicFile copy(dest, 0644, AtomicFile::Durability::Copy);
+        copied = in && copy.open(&error) && copy.writeFrom(in, &error) && copy.commitIfAbsent(&error);
+        // A name taken meanwhile means the next one.
+        if (!copied && !(error.domain == Error::kPOSIXDomain && error.code == EEXIST))
+            return {false, false, "cannot copy " + source.string() + ": " + error.localizedDescription()};
     }
     if (!copied) return {false, false, "Documents/Inbox has no free name for " + source.filename().string()};
     const std::string url = URL::fileURLWithPath(dest.string()).absoluteString();

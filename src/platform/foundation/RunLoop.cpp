@@ -172,6 +172,17 @@ RunLoop::SourceId RunLoop::addSource(int fd, std::function<void()> onReadable) {
     return id;
 }
 
+RunLoop::SourceId RunLoop::addStopSource(int fd, std::function<void()> onReadable) {
+    SourceId id;
+    {
+        MutexLock lock(mutex_);
+        id = nextId_++;
+        sources_.emplace(id, Source{fd, std::move(onReadable), true});
+    }
+    wake();
+    return id;
+}
+
 void RunLoop::removeSource(SourceId id) {
     MutexLock lock(mutex_);
     sources_.erase(id);
@@ -305,6 +316,38 @@ void RunLoop::stop() {
     wake();
 }
 
+bool RunLoop::stopAsked() const {
+    MutexLock lock(mutex_);
+    return stopRequested_ || closed_;
+}
+
+bool RunLoop::isStopping() {
+    std::vector<pollfd> fds;
+    std::vector<SourceId> ids;
+    {
+        MutexLock lock(mutex_);
+        if (stopRequested_ || closed_) return true;
+        for (const auto& [id, s] : sources_) {
+            if (!s.stops) continue;
+            fds.push_back({s.fd, POLLIN, 0});
+            ids.push_back(id);
+        }
+    }
+    if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return false;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        std::function<void()> fn;
+        {
+            MutexLock lock(mutex_);
+            auto it = sources_.find(ids[i]);
+            if (it == sources_.end()) continue;
+            fn = it->second.fn;
+        }
+        fn();
+    }
+    return stopAsked();
+}
+
 size_t RunLoop::pump() {
     size_t turns = 0;
     // Bounded, so that a task that posts itself again cannot hang the caller.
@@ -330,6 +373,9 @@ bool RunLoop::hasWorkReady() const {
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
     const double end = realNow() + timeoutSeconds;
     while (!done()) {
+        // A stop (a stop signal read on one of these turns, the console's quit) ends every wait at
+        // once: the turn that waits returns to run(), which ends.
+        if (stopAsked()) return done();
         double left = end - realNow();
         if (left <= 0) return done();
         // Short turns: `done` may depend on state that other threads change without posting.

@@ -61,12 +61,23 @@ public:
     // Calls `onReadable` on this loop's thread each turn the descriptor is readable (level
     // triggered: the callback must consume what it reads). The loop never closes `fd`.
     SourceId addSource(int fd, std::function<void()> onReadable);
+    // As addSource, for a descriptor whose readiness means the loop is to stop (the program's stop
+    // signals): `onReadable` consumes what is ready and calls stop(). Besides the loop's turns,
+    // isStopping() looks at it, so that long work on the loop's thread that runs no turn (a command
+    // typing many keys) learns of the stop between its steps.
+    SourceId addStopSource(int fd, std::function<void()> onReadable);
     void removeSource(SourceId id);
 
     // Runs until stop(); on this loop's thread only.
     void run();
-    // Makes run() return after its current turn. Thread-safe.
+    // Makes run() return after its current turn, and every wait of runUntil() running inside that
+    // turn (nested, as the console's waits for a screen to settle are) end at its next step, so
+    // that a stop is never held up by what the turn waits for. Thread-safe.
     void stop();
+    // Whether a stop was asked that run() has not yet returned for (or the loop is closed), a stop
+    // source that is readable now taken first: for long work on this loop's thread, between its
+    // steps. On this loop's thread only.
+    bool isStopping();
     // One turn: waits up to `maxWaitSeconds` (negative: until something happens) for work, then
     // runs the queued tasks, the due timers and the ready sources. Answers whether anything ran.
     bool runOnce(double maxWaitSeconds);
@@ -76,8 +87,9 @@ public:
     // without running any: for a check made from inside a turn, which the loop's own later turns
     // answer, so that it never runs the loop inside itself. On this loop's thread only.
     bool hasWorkReady() const;
-    // Runs the loop until `done()` holds or `timeoutSeconds` of real time have passed; answers
-    // done(). Under the virtual clock timers still need advance(): this waits for other threads.
+    // Runs the loop until `done()` holds, `timeoutSeconds` of real time have passed or a stop is
+    // asked (stop(), a stop source); answers done(). Under the virtual clock timers still need
+    // advance(): this waits for other threads.
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
 
     // The process-wide clock, in seconds. Switch it before adding timers.
@@ -102,11 +114,13 @@ private:
     struct Source {
         int fd;
         std::function<void()> fn;
+        bool stops = false;  // a stop source
     };
     void wake();
     void drainWake();
     bool runTasks();
     bool fireDueTimers();
+    bool stopAsked() const;
     std::optional<double> nextDue() const PZ_REQUIRES(mutex_);
 
     const int ownerTid_;  // the kernel thread id of the thread that runs this loop

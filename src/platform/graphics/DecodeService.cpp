@@ -22,6 +22,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
+#include "platform/graphics/DecodeBudget.h"
 
 extern char** environ;
 
@@ -31,6 +32,7 @@ constexpr const char* kLogClass = "DecodeService";
 
 namespace platform {
 
+using decode::HelperSaid;
 using decode::Reply;
 using decode::Request;
 
@@ -55,10 +57,34 @@ struct Helper {
 // How a helper that did not answer ended.
 struct Ending {
     std::string why;
-    // Ended by what it decoded: past the processor time the decode's size allows, or its decoder
-    // failed. Killed from outside, or ended without a signal, it says nothing of the file.
+    // Ended by what it decoded: a fault of its decoder, or past the processor time the decode's size
+    // allows. Stopped from outside (killed, told to end, its terminal gone), or ended without a
+    // signal, it says nothing of the file.
     bool byTheFile = false;
 };
+
+// Whether a helper ended by `sig` was ended by its own decode: a fault the decoder made (it read or
+// wrote where it may not, divided by zero, ran a bad instruction, or aborted, as it does when an
+// allocation fails within the helper's bound of memory), or a bound the system keeps for it
+// (processor time, file size). Every other signal comes from outside: SIGKILL too, which the
+// helper's bounds never send (the program sends it to a decode its job gave up, the system to a
+// process when the machine runs out of memory).
+bool endedByItsDecode(int sig) {
+    switch (sig) {
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGFPE:
+        case SIGILL:
+        case SIGABRT:
+        case SIGSYS:
+        case SIGTRAP:
+        case SIGXCPU:
+        case SIGXFSZ:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // Why the helper `pid` ended, once it has: reaped here.
 Ending reaped(pid_t pid) {
@@ -71,7 +97,8 @@ Ending reaped(pid_t pid) {
         const int sig = WTERMSIG(status);
         if (sig == SIGXCPU) return {"it took more processor time than a decode of its size may take", true};
         if (sig == SIGKILL) return {"it was stopped"};
-        return {fmt::format("the decoder failed (signal {})", sig), true};
+        if (endedByItsDecode(sig)) return {fmt::format("the decoder failed (signal {})", sig), true};
+        return {fmt::format("it was stopped from outside (signal {})", sig)};
     }
     return {fmt::format("the decoder ended (status {})", WEXITSTATUS(status))};
 }
@@ -178,14 +205,19 @@ private:
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         // The program blocks its stop signals in every thread and ignores SIGPIPE; the helper
-        // starts with the defaults, so that Ctrl-C in the terminal ends it with the program.
+        // starts with the defaults (its processor time ends it with SIGXCPU).
         sigset_t none, defaults;
         sigemptyset(&none);
         sigemptyset(&defaults);
         for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGXCPU, SIGCHLD}) sigaddset(&defaults, sig);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A session of its own, away from the terminal: Ctrl-C there (SIGINT to the whole foreground
+        // group) or the terminal closing (SIGHUP) reaches the program alone, which ends its decodes
+        // itself, rather than killing a decode midway, which would count as the picture's failure.
+        // The helper still ends with the program however that ends, killed too: it ends once the
+        // program's end of its socket closes (DecodeHelperMain).
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
         const std::string level = Log::levelName(Log::level());
         std::vector<char*> argv{const_cast<char*>(path.c_str()), const_cast<char*>("--log"),
@@ -225,19 +257,23 @@ private:
     size_t running_ PZ_GUARDED_BY(mutex_) = 0;  // idle and busy
 };
 
-enum class Waited { Answered, Ended, Abandoned, TooLong };
+enum class Waited { Answered, Ended, Stopped, TooLong };
 
-// Waits for the helper's reply. The calling job's abandonment (its owner waits for it to end)
-// kills the helper, which ends the wait at once.
-Waited waitForReply(Helper& helper, Reply& reply) {
+// Waits for the helper's reply, and, when its decode asks for room, for room in the budget of the
+// decodes running at once (held in `room` until the caller lets it go). The calling job's
+// abandonment (its owner waits for it to end) kills the helper, which ends the wait at once; its
+// cancel or abandonment ends a wait for room.
+Waited waitForReply(Helper& helper, Reply& reply, DecodeBudget::Room& room, const std::string& name) {
     const std::shared_ptr<Thread> self = Thread::current();
     const pid_t pid = helper.pid;
     Thread* job = self.get();
-    if (!self->setWaker([job, pid] {
+    auto watchJob = [&] {
+        return self->setWaker([job, pid] {
             if (job->isAbandoned()) ::kill(pid, SIGKILL);
-        }))
-        return Waited::Abandoned;
-    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+        });
+    };
+    if (!watchJob()) return Waited::Stopped;
+    auto deadline = std::chrono::steady_clock::now() + kLongestWait;
     Waited outcome = Waited::Ended;
     for (;;) {
         const auto left =
@@ -250,11 +286,25 @@ Waited waitForReply(Helper& helper, Reply& reply) {
         const int rc = ::poll(&p, 1, int(std::min<int64_t>(left.count(), 60'000)));
         if (rc < 0 && errno == EINTR) continue;
         if (rc == 0) continue;
-        outcome = rc > 0 && receiveReply(helper.socket.get(), reply) ? Waited::Answered : Waited::Ended;
+        uint64_t asked = 0;
+        const HelperSaid said =
+            rc > 0 ? decode::receiveFromHelper(helper.socket.get(), reply, asked) : HelperSaid::Nothing;
+        if (said == HelperSaid::RoomAsked && !room) {
+            // The wait for room is the job's, not the helper's: the helper waits without running.
+            self->clearWaker();
+            if (!DecodeBudget::shared().take(asked, room)) return Waited::Stopped;
+            PZ_LOG_DEBUG(kLogClass, __func__, "{} holds {} bytes in helper {}", name, asked, pid);
+            if (!watchJob()) return Waited::Stopped;
+            if (!decode::giveRoom(helper.socket.get())) break;
+            deadline = std::chrono::steady_clock::now() + kLongestWait;
+            continue;
+        }
+        // A helper that asks twice says what no helper says: it is ended as one that did not answer.
+        outcome = said == HelperSaid::Replied ? Waited::Answered : Waited::Ended;
         break;
     }
     self->clearWaker();
-    if (outcome != Waited::Answered && self->isAbandoned()) return Waited::Abandoned;
+    if (outcome != Waited::Answered && self->isAbandoned()) return Waited::Stopped;
     return outcome;
 }
 
@@ -294,12 +344,14 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
             continue;
         }
         Reply reply;
-        switch (waitForReply(helper, reply)) {
+        // Given back once the helper has answered or ended: whatever its decode held is free then.
+        DecodeBudget::Room room;
+        switch (waitForReply(helper, reply, room, name)) {
             case Waited::Answered:
                 pool.release(std::move(helper));
                 logWhatTheHelperLogged(reply.log);
                 return reply;
-            case Waited::Abandoned:
+            case Waited::Stopped:
                 (void)pool.discard(helper);
                 failed.error = "given up: its job was stopped";
                 return notTheFiles(failed);

@@ -15,8 +15,11 @@
 //
 // Helpers are started on demand, one decode at a time each, and kept for the next decode while
 // they are well; at most as many run at once as the machine has processors (a caller waits for one
-// to come free, or for its job to be abandoned). The helper is found beside the running program,
-// else where the build put it.
+// to come free, or for its job to be abandoned). What their decodes hold together is bounded too:
+// once a decode's header is accepted, it waits for room in the budget of the decodes running at
+// once (DecodeBudget) before it decodes a pixel. Helpers run in a session of their own, so that a
+// signal to the terminal's process group (Ctrl-C) reaches the program only, which ends them. The
+// helper is found beside the running program, else where the build put it.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -35,9 +38,11 @@ public:
     // calling job was abandoned.
     static decode::Reply run(const decode::Request& request, int file, const std::string& name);
     // Whether the last decode the calling thread asked for failed for a reason that is not its
-    // file's: no helper could be started, the helper was ended from outside (killed, or waited for
-    // past the longest wait on a starved machine), or the calling job was stopped. A placeholder
-    // shown for such a failure is not kept as the file's picture: the next request tries again.
+    // file's: no helper could be started, the helper was ended from outside (by any signal but a
+    // fault of its decoder or one of its bounds, or waited for past the longest wait on a starved
+    // machine), or the calling job was stopped, waiting for room among the running decodes too. A
+    // placeholder shown for such a failure is not kept as the file's picture: the next request
+    // tries again.
     static bool lastFailureWasNotTheFiles();
 
     // The helper program's path ("" when none is found).

@@ -15,12 +15,24 @@ namespace platform::decode {
 
 namespace {
 
-constexpr uint32_t kRequestMagic = 0x505a4452;  // "PZDR"
-constexpr uint32_t kReplyMagic = 0x505a4441;    // "PZDA"
+constexpr uint32_t kRequestMagic = 0x505a4452;    // "PZDR"
+constexpr uint32_t kReplyMagic = 0x505a4441;      // "PZDA"
+constexpr uint32_t kRoomAskedMagic = 0x505a444d;  // "PZDM"
+constexpr uint32_t kRoomGivenMagic = 0x505a4447;  // "PZDG"
 // A reply's texts are short (an error, a title); a longer one is cut.
 constexpr size_t kLongestText = 4096;
 // What the helper logged during one decode; the lines past it are left out.
 constexpr size_t kLongestLog = 32 * 1024;
+
+// A helper's request for room, and the program's answer.
+struct RoomAsked {
+    uint32_t magic;
+    uint32_t unused;
+    uint64_t bytes;
+};
+struct RoomGiven {
+    uint32_t magic;
+};
 
 // The fixed part of a reply; its texts follow it.
 struct ReplyHead {
@@ -113,6 +125,25 @@ bool receiveRequest(int socket, Request& request, FileDescriptor& file) {
     return request.magic == kRequestMagic && file.valid();
 }
 
+bool askRoom(int socket, uint64_t bytes) {
+    const RoomAsked asked{kRoomAskedMagic, 0, bytes};
+    std::vector<char> message(sizeof asked);
+    std::memcpy(message.data(), &asked, sizeof asked);
+    if (!sendMessage(socket, message, -1, nullptr)) return false;
+    FileDescriptor none;
+    RoomGiven given{};
+    if (!receiveMessage(socket, message, none) || message.size() != sizeof given) return false;
+    std::memcpy(&given, message.data(), sizeof given);
+    return given.magic == kRoomGivenMagic;
+}
+
+bool giveRoom(int socket, Error* error) {
+    const RoomGiven given{kRoomGivenMagic};
+    std::vector<char> message(sizeof given);
+    std::memcpy(message.data(), &given, sizeof given);
+    return sendMessage(socket, message, -1, error);
+}
+
 bool sendReply(int socket, const Reply& reply, Error* error) {
     const std::string why = cut(reply.error), title = cut(reply.title), artist = cut(reply.artist);
     std::string log = reply.log;
@@ -142,14 +173,22 @@ bool sendReply(int socket, const Reply& reply, Error* error) {
     return sendMessage(socket, bytes, reply.pixels.get(), error);
 }
 
-bool receiveReply(int socket, Reply& reply) {
+HelperSaid receiveFromHelper(int socket, Reply& reply, uint64_t& roomAsked) {
     std::vector<char> bytes;
     FileDescriptor pixels;
-    if (!receiveMessage(socket, bytes, pixels) || bytes.size() < sizeof(ReplyHead)) return false;
+    if (!receiveMessage(socket, bytes, pixels)) return HelperSaid::Nothing;
+    if (bytes.size() == sizeof(RoomAsked)) {
+        RoomAsked asked;
+        std::memcpy(&asked, bytes.data(), sizeof asked);
+        if (asked.magic != kRoomAskedMagic || pixels) return HelperSaid::Nothing;
+        roomAsked = asked.bytes;
+        return HelperSaid::RoomAsked;
+    }
+    if (bytes.size() < sizeof(ReplyHead)) return HelperSaid::Nothing;
     ReplyHead head;
     std::memcpy(&head, bytes.data(), sizeof head);
     const size_t texts = size_t(head.errorLength) + head.titleLength + head.artistLength + head.logLength;
-    if (head.magic != kReplyMagic || bytes.size() != sizeof head + texts) return false;
+    if (head.magic != kReplyMagic || bytes.size() != sizeof head + texts) return HelperSaid::Nothing;
     const char* at = bytes.data() + sizeof head;
     reply.ok = head.ok != 0;
     reply.width = head.width;
@@ -168,7 +207,7 @@ bool receiveReply(int socket, Reply& reply) {
     at += head.artistLength;
     reply.log.assign(at, head.logLength);
     reply.pixels = std::move(pixels);
-    return pixelsHeldWhole(reply);
+    return pixelsHeldWhole(reply) ? HelperSaid::Replied : HelperSaid::Nothing;
 }
 
 FileDescriptor makeMemoryFile(size_t size, void** address, Error* error) {

@@ -47,9 +47,17 @@ constexpr int processorSecondsFor(uint64_t decodedBytes, uint64_t bytesPerSecond
     return kProcessorSeconds + int(std::min(decodedBytes, kMostDecodedBytes) / bytesPerSecond);
 }
 constexpr int kMostProcessorSeconds = processorSecondsFor(kMostDecodedBytes, kHeicBytesPerProcessorSecond);
-// What the helper hands a decode: called once the header has been accepted, with the processor
-// time (processorSecondsFor) the decode's size allows, it gives the decode that time.
-using GrantProcessorTime = std::function<void(int seconds)>;
+// What a decode may hold and use, known once its header has been accepted: the memory its decoder
+// may hold at its most (its decoded bytes times what that decoder holds beside them, and the pixels
+// it answers with), which the program counts against the budget of all the decodes running at once
+// (DecodeBudget), and the processor time its size allows (processorSecondsFor).
+struct Admission {
+    uint64_t heldBytes = 0;
+    int processorSeconds = kProcessorSeconds;
+};
+// What the helper hands a decode: called once the header has been accepted, it returns once the
+// program has room for what the decode may hold, and gives the decode its processor time.
+using Admit = std::function<void(const Admission&)>;
 // The most address space a helper may take: a decode of kMostDecodedBytes, the decoder's own
 // buffers beside it (a progressive JPEG keeps every coefficient), and the libraries themselves.
 constexpr uint64_t kHelperAddressSpace = uint64_t(3) << 30;
@@ -99,11 +107,20 @@ struct Reply {
 // Receives a request and the descriptor that came with it; false at the end of the stream (the
 // program has gone) or on a malformed message.
 [[nodiscard]] bool receiveRequest(int socket, Request& request, FileDescriptor& file);
+// The helper, once a decode's header is accepted: asks the program for room for `bytes` and waits
+// until it is given; false when the program has gone (or let the decode go) meanwhile.
+[[nodiscard]] bool askRoom(int socket, uint64_t bytes);
+// The program: lets the helper's decode go on, room having been made for it.
+[[nodiscard]] bool giveRoom(int socket, Error* error = nullptr);
 [[nodiscard]] bool sendReply(int socket, const Reply& reply, Error* error = nullptr);
-// Receives a reply; false when the helper ended without one (it was ended for its bounds, or
-// killed) or the message is malformed, pixels included: their memory file must hold them whole,
-// sealed against shrinking.
-[[nodiscard]] bool receiveReply(int socket, Reply& reply);
+
+// What a helper says while it decodes: at most once, that it needs room, and then its reply.
+enum class HelperSaid { Nothing, RoomAsked, Replied };
+// Receives what the helper says next: a request for room (`roomAsked` then holds its bytes) or its
+// reply; Nothing when the helper ended without either (it was ended for its bounds, or killed) or
+// the message is malformed, pixels included: their memory file must hold them whole, sealed
+// against shrinking.
+[[nodiscard]] HelperSaid receiveFromHelper(int socket, Reply& reply, uint64_t& roomAsked);
 
 // A memory file of `size` bytes, mapped for writing at `*address` (unmapped by the caller).
 [[nodiscard]] FileDescriptor makeMemoryFile(size_t size, void** address, Error* error = nullptr);

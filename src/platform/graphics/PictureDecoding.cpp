@@ -98,13 +98,41 @@ std::string refusal(const VImage& header, const Request& request) {
     return {};
 }
 
-// Refuses the decode its header does not allow; else grants it the processor time of its size.
-void accept(const VImage& header, const Request& request, const GrantProcessorTime& grant) {
+// What a decoder holds beside the decoded bytes counted above, as a share of them, at its most: the
+// helper's peak resident size less its size at rest, over decodedBytes, measured on pictures of
+// 8192 x 8192 and 16384 x 8192 and rounded up. A GIF is held whole as RGBA and reduced from there
+// (1.3); a HEIC picture as its decoded planes and their conversion (1.9); an interlaced PNG whole
+// (1.1 to 1.2); ImageMagick its pixel cache and its copy for libvips (1.3). A progressive JPEG's
+// coefficients are counted at two bytes a sample, which holds for 4:4:4 (its 4:2:0 form takes half).
+// A PNG of rows in order and a baseline JPEG are read a few rows at a time (0.13 of a PNG at
+// 8192 x 8192); a TIFF's strips are too, but one strip may hold every row.
+double decoderShare(const VImage& header) {
+    if (isLoadedBy(header, "heifload")) return 2.25;
+    if (isLoadedBy(header, "gifload") || isLoadedBy(header, "magickload")) return 1.5;
+    if (isLoadedBy(header, "pngload"))
+        return header.get_typeof("interlaced") != 0 && header.get_int("interlaced") != 0 ? 1.5 : 0.25;
+    if (isLoadedBy(header, "jpegload")) return isShrunkWhileRead(header) ? 0.25 : 1.0;
+    if (isLoadedBy(header, "tiffload")) return 1.0;
+    return 1.5;
+}
+
+// What the decode of `header` may hold at its most: what its decoder holds, and the pixels it
+// answers with (at most four bytes a pixel: the whole picture, or the thumbnail's box).
+uint64_t heldBytes(const VImage& header, const Request& request) {
+    const uint64_t answered = request.kind == Kind::Thumbnail
+                                  ? uint64_t(std::max(request.width, 0)) * uint64_t(std::max(request.height, 0)) * 4
+                                  : uint64_t(header.width()) * uint64_t(header.height()) * 4;
+    return uint64_t(double(decodedBytes(header, request)) * decoderShare(header)) + answered;
+}
+
+// Refuses the decode its header does not allow; else waits for room for what it may hold and grants
+// it the processor time of its size.
+void accept(const VImage& header, const Request& request, const Admit& admit) {
     if (const std::string why = refusal(header, request); !why.empty()) throw Refused{why};
-    if (request.kind == Kind::PictureSize || !grant) return;
-    grant(processorSecondsFor(decodedBytes(header, request), isLoadedBy(header, "heifload")
-                                                                 ? kHeicBytesPerProcessorSecond
-                                                                 : kBytesPerProcessorSecond));
+    if (request.kind == Kind::PictureSize || !admit) return;
+    admit({heldBytes(header, request), processorSecondsFor(decodedBytes(header, request),
+                                                           isLoadedBy(header, "heifload") ? kHeicBytesPerProcessorSecond
+                                                                                          : kBytesPerProcessorSecond)});
 }
 
 struct Sink {
@@ -176,7 +204,7 @@ std::vector<uint8_t> wholeFile(int fd) {
     return bytes;
 }
 
-Reply decodeWithMagick(const Request& request, int fd, const GrantProcessorTime& grant) {
+Reply decodeWithMagick(const Request& request, int fd, const Admit& admit) {
     Reply reply;
     const std::vector<uint8_t> bytes = wholeFile(fd);
     VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
@@ -184,7 +212,7 @@ Reply decodeWithMagick(const Request& request, int fd, const GrantProcessorTime&
         const VImage image = VImage::magickload_buffer(blob, decodeOptions());
         vips_area_unref(VIPS_AREA(blob));
         blob = nullptr;
-        accept(image, request, grant);
+        accept(image, request, admit);
         if (request.kind == Kind::PictureSize) {
             tellSize(image, reply);
         } else if (request.kind == Kind::Thumbnail) {
@@ -208,7 +236,7 @@ vips::VSource sourceAtStart(int fd) {
     return vips::VSource::new_from_descriptor(fd);
 }
 
-Reply decodeWithVips(const Request& request, int fd, const GrantProcessorTime& grant) {
+Reply decodeWithVips(const Request& request, int fd, const Admit& admit) {
     Reply reply;
     const vips::VSource source = sourceAtStart(fd);
     // Only the loaders of the listed types are open in the helper: anything else finds none.
@@ -219,7 +247,7 @@ Reply decodeWithVips(const Request& request, int fd, const GrantProcessorTime& g
     auto headerOptions = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
     if (request.kind != Kind::PictureSize) headerOptions->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
     const VImage header = VImage::new_from_source(source, "", headerOptions);
-    accept(header, request, grant);
+    accept(header, request, admit);
     if (request.kind == Kind::PictureSize) {
         tellSize(header, reply);
     } else if (request.kind == Kind::Thumbnail) {
@@ -243,15 +271,15 @@ Reply decodeWithVips(const Request& request, int fd, const GrantProcessorTime& g
 
 }  // namespace
 
-Reply decodePicture(const Request& request, int file, const GrantProcessorTime& grant) {
+Reply decodePicture(const Request& request, int file, const Admit& admit) {
     vipsSetup::ensure();
     try {
         switch (magicOf(file)) {
             case Magic::Bmp:
             case Magic::Ico:
-                return decodeWithMagick(request, file, grant);
+                return decodeWithMagick(request, file, admit);
             case Magic::Other:
-                return decodeWithVips(request, file, grant);
+                return decodeWithVips(request, file, admit);
         }
     } catch (const Refused& r) {
         Reply reply;

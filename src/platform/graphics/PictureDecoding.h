@@ -16,8 +16,8 @@ namespace platform::decode {
 
 // Answers a Picture, Thumbnail or PictureSize request for what `file` holds. The pixels (8-bit
 // sRGB, 3 or 4 bands) come in a memory file; a Picture's are as stored, with its orientation tag,
-// a Thumbnail's upright. `grant` is given the processor time of the decode's size once its header is
-// accepted.
-Reply decodePicture(const Request& request, int file, const GrantProcessorTime& grant);
+// a Thumbnail's upright. `admit` is told what the decode may hold and the processor time of its size
+// once its header is accepted, and returns when the decode may go on.
+Reply decodePicture(const Request& request, int file, const Admit& admit);
 
 }  // namespace platform::decode

@@ -103,6 +103,8 @@ const char* reasonPhrase(int status) {
             return "Method Not Allowed";
         case 413:
             return "Content Too Large";
+        case 414:
+            return "URI Too Long";
         case 415:
             return "Unsupported Media Type";
         case 416:

@@ -48,6 +48,7 @@ struct RequestState {
 // What the server keeps for one client connection.
 struct ConnectionHolder {
     std::shared_ptr<HTTPConnection> connection;
+    RequestHeadWatch::Connection head;
 };
 
 std::string addressText(const sockaddr* addr) {
@@ -130,14 +131,17 @@ struct HTTPServer::Internals {
             if (server->unsent_ > 0) --server->unsent_;
             server->answersChanged_.notify_all();
         }
-        // Answered and kept alive: the connection waits for its next head, on the short timeout.
-        if (state && state->started && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
-            auto* server = static_cast<HTTPServer*>(cls);
-            MHD_set_connection_option(mc, MHD_CONNECTION_OPTION_TIMEOUT, headTimeout(server->limits_));
-        }
+        const bool keptAlive = state && state->started && code == MHD_REQUEST_TERMINATED_COMPLETED_OK;
         if (state && state->started) {
             const MHD_ConnectionInfo* info = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
             auto* holder = info ? static_cast<ConnectionHolder*>(info->socket_context) : nullptr;
+            // Answered and kept alive: the connection waits for its next head, on the short
+            // timeout and within the bound of a whole head.
+            if (keptAlive) {
+                auto* server = static_cast<HTTPServer*>(cls);
+                MHD_set_connection_option(mc, MHD_CONNECTION_OPTION_TIMEOUT, headTimeout(server->limits_));
+                if (holder) server->heads_.waiting(holder->head);
+            }
             if (holder && holder->connection) {
                 try {
                     holder->connection->requestCompleted(code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
@@ -149,7 +153,7 @@ struct HTTPServer::Internals {
         delete state;
     }
 
-    static void notifyConnection(void* cls, MHD_Connection*, void** socketContext,
+    static void notifyConnection(void* cls, MHD_Connection* mc, void** socketContext,
                                  MHD_ConnectionNotificationCode code) {
         auto* server = static_cast<HTTPServer*>(cls);
         server->requestThreads_.adoptCallingThread();
@@ -162,8 +166,13 @@ struct HTTPServer::Internals {
             }
             if (holder->connection) holder->connection->server_ = server;
             *socketContext = holder;
+            if (const MHD_ConnectionInfo* info = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_CONNECTION_FD))
+                server->heads_.opened(holder->head, info->connect_fd);
         } else {
-            delete static_cast<ConnectionHolder*>(*socketContext);
+            // Told before the library closes the socket.
+            auto* holder = static_cast<ConnectionHolder*>(*socketContext);
+            if (holder) server->heads_.closed(holder->head);
+            delete holder;
             *socketContext = nullptr;
         }
     }
@@ -376,6 +385,7 @@ struct HTTPServer::Internals {
             if (!state->started) {
                 state->started = true;
                 // The head is in: the request has the full idle time from here to its answer.
+                RequestHeadWatch::headArrived(holder->head);
                 MHD_set_connection_option(mc, MHD_CONNECTION_OPTION_TIMEOUT, server->limits_.idleTimeoutSeconds);
                 request = HTTPRequest{};
                 request.method = method ? method : "";
@@ -397,6 +407,7 @@ struct HTTPServer::Internals {
                 }
                 if (int status = guardStatus(*server, request)) return queueError(mc, *server, request, status);
                 if (!request.rawPath.starts_with('/')) return queueError(mc, *server, request, 400);
+                if (request.path.size() > server->limits_.maxPathBytes) return queueError(mc, *server, request, 414);
                 if (!connection.supportsMethod(request.method, request.path))
                     return queueError(mc, *server, request, 405, "GET, HEAD");
                 if (auto early = connection.responseBeforeBody(request.method, request.path)) {
@@ -512,9 +523,13 @@ bool HTTPServer::start(platform::Error* error) {
     if (haveAddress) options.push_back({MHD_OPTION_SOCK_ADDR, 0, &address});
     options.push_back({MHD_OPTION_END, 0, nullptr});
     requestThreads_.reset();
+    heads_.start(limits_.requestHeadTotalSeconds);
     MHD_Daemon* daemon = MHD_start_daemon(flags, port_, nullptr, nullptr, &Internals::handle, this, MHD_OPTION_ARRAY,
                                           options.data(), MHD_OPTION_END);
-    if (!daemon) return fail(2, "the address or port is not available");
+    if (!daemon) {
+        heads_.stop();
+        return fail(2, "the address or port is not available");
+    }
     daemon_ = daemon;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
     boundPort_ = info ? info->port : port_;
@@ -570,6 +585,7 @@ void HTTPServer::stop() {
                         unsent_ + settingAside_);
     }
     MHD_stop_daemon(daemon);
+    heads_.stop();
     {
         MutexLock lock(answersMutex_);
         stopping_ = false;

@@ -2,13 +2,15 @@
 // with poll, one HTTPConnection object per client connection (made by the connection factory),
 // keep-alive, HEAD, file bodies sent with sendfile and single byte ranges (206, 416), static files
 // from a document root, an optional announcement on the local network, and limits on the size of
-// the request head, the number of connections (in all and from one address), the memory of one
-// connection, stored bodies and idle time.
+// the request head and the length of its path, the number of connections (in all and from one
+// address), the memory of one connection, stored bodies and idle time.
 //
 // One peer must not take what the others need: past maxConnectionsPerAddress a new connection from
-// that address is closed at once, and a connection that has not sent a whole request head within
-// requestHeadTimeoutSeconds of its last traffic (a new one, or a kept-alive one between requests)
-// is closed, long before the idle timeout that applies once a request is under way.
+// that address is closed at once, and a connection waiting for a request head (a new one, or a
+// kept-alive one between requests) is closed when it sends nothing for requestHeadTimeoutSeconds or
+// has not sent the whole head within requestHeadTotalSeconds (RequestHeadWatch), long before the
+// idle timeout that applies once a request is under way: slow heads from many addresses cannot
+// fill the server's connections and keep a new browser out.
 //
 // Every response carries "X-Content-Type-Options: nosniff". With checkHostAndOrigin on, a request
 // is served only when its Host names this machine (one of its addresses, "localhost", its host
@@ -44,6 +46,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/http/HTTPConnection.h"
 #include "platform/http/HTTPDeferredResponse.h"
+#include "platform/http/RequestHeadWatch.h"
 
 namespace platform::http {
 
@@ -55,12 +58,21 @@ struct HTTPServerLimits {
     unsigned maxConnectionsPerAddress = 32;
     // Memory of one connection: the request line and headers must fit in it (else 431).
     size_t connectionMemory = 64 * 1024;
+    // The longest request path served, in bytes once percent-decoded (the query not counted):
+    // past it the request is answered 414. No item below a root has a longer path the program can
+    // name a file by (PATH_MAX), and what the handlers do with a path (each folder on its way asked
+    // for its lock, say) grows with its length: the bound keeps every request's share of the
+    // server's time and memory small, whatever its path.
+    size_t maxPathBytes = 4096;
     // A connection with no traffic for this long, while a request is under way (its head has
     // arrived and its answer has not gone out), is closed.
     unsigned idleTimeoutSeconds = 60;
     // A connection waiting for a request head (just opened, or kept alive after an answer) with no
     // traffic for this long is closed. Never longer than the idle timeout.
     unsigned requestHeadTimeoutSeconds = 5;
+    // A connection waiting for a request head must have it whole within this long, however steadily
+    // it trickles in (0: no bound of its own; the pauses are bound all the same).
+    unsigned requestHeadTotalSeconds = 10;
     // The largest body a connection keeps in memory (HTTPConnection::appendBody).
     size_t maxStoredBody = 1024 * 1024;
     // How long stop() waits for the answers made while it began to go out to their clients.
@@ -136,6 +148,8 @@ private:
     std::unique_ptr<ServiceAnnouncer> announcer_ PZ_GUARDED_BY(mutex_);
     // The threads serving requests, adopted as each first serves one; stop() abandons them.
     platform::AdoptedThreads requestThreads_;
+    // The bound on the whole time of each request head.
+    RequestHeadWatch heads_;
     // The answers of requests being made (their response hook runs) and the ones a stop waits to
     // see sent: those made once it has begun, and every deferred answer queued and not yet sent.
     Mutex answersMutex_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::http {
 
@@ -34,9 +35,17 @@ struct ResolvedPath {
 // as the link itself (what a deletion removes).
 enum class LastComponent { Follow, Link };
 
+// The place below a root that `relative` names, by its text alone, as resolveUnder reads it and
+// answers it in `relative`: "/a/b" for "a/b", "/a//./b/" and "./a/b"; "" for the root however it
+// is spelled ("/", "/.", "/./", "/.//"); none when the text is refused ("..", NUL, a name longer than
+// a file system takes, a second leading "/"). Every decision that depends on which place a request
+// names takes it from here, so that no spelling of a place is taken for another place.
+std::optional<std::string> placeUnderRoot(std::string_view relative);
+
 // `relative` is "a/b" or "/a/b" (one leading "/" is the URL's and is skipped; a second one makes
 // it absolute and refused). Empty and "." components are skipped. None when the text is refused,
-// when a part on the way is a link or not a folder, or when it cannot be looked at.
+// when a part on the way is a link or not a folder, or when it cannot be looked at. Time and memory
+// in step with the length of `relative`, however many of its parts are missing.
 std::optional<ResolvedPath> resolveUnder(const std::string& root, const std::string& relative,
                                          LastComponent last = LastComponent::Follow);
 

@@ -110,7 +110,15 @@ bool PhotoLibrary::confirmDeletion(size_t count, bool videosOnly, bool picturesO
             MutexLock lock(answer->m);
             return answer->confirmed.has_value();
         };
-        while (!RunLoop::main().runUntil(answered, 3600)) {}
+        auto& loop = RunLoop::main();
+        while (!loop.runUntil(answered, 3600)) {
+            // The program is ending (a stop signal, the console's quit): nobody answers any more,
+            // so nothing is deleted, and the question goes.
+            if (loop.isStopping()) {
+                if (withdraw) withdraw();
+                return false;
+            }
+        }
     } else {
         MutexLock lock(answer->m);
         // A job whose owner ends it (its screen went, the program ends) stops waiting for a person:

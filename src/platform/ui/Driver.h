@@ -235,7 +235,9 @@ public:
     // over its middle), else the only reachable editable one; none otherwise.
     std::shared_ptr<TextView> textViewForTyping() const;
     // Taps the text view when it has no keyboard yet, then types `text` character by character at
-    // the caret, as on the keyboard ("\n" is Return). False when it cannot be typed into.
+    // the caret, as on the keyboard ("\n" is Return). False when it cannot be typed into. Each key
+    // is an event of the main loop: a program asked to stop (RunLoop::isStopping) takes no more
+    // keys, here and in deleteBackward.
     bool typeIntoTextView(const std::shared_ptr<TextView>& view, const std::string& text);
     // Puts the caret (an empty range) or the selection on `range`, scrolling the text there first
     // as a finger would; the view takes the keyboard focus when it can.

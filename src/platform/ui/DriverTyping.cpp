@@ -2,6 +2,7 @@
 // finds them, tapped for the keyboard, then typed into; the caret, delete, undo and redo.
 #include <algorithm>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/views/ScrollView.h"
 #include "platform/ui/views/SearchBar.h"
@@ -110,6 +111,10 @@ std::shared_ptr<TextView> Driver::textViewForTyping() const {
 }
 
 namespace {
+// Between two keys the loop would look at its stop sources: a long line typed or deleted ends at
+// the key where the program is asked to stop.
+bool keysGoOn() { return !RunLoop::main().isStopping(); }
+
 // A focused view the keyboard types into.
 bool focus(Driver& d, const std::shared_ptr<TextView>& view) {
     if (!view) return false;
@@ -124,8 +129,9 @@ bool Driver::typeIntoTextView(const std::shared_ptr<TextView>& view, const std::
     if (!focus(*this, view) || !view->isEditable()) return false;
     const uint64_t before = view->length();
     const Range selection = view->selectedRange();
-    view->typeText(text);
-    return text.empty() || view->length() != before || !(view->selectedRange() == selection);
+    view->typeText(text, keysGoOn);
+    // Keys left untyped because the program ends are no refusal of the view's.
+    return text.empty() || !keysGoOn() || view->length() != before || !(view->selectedRange() == selection);
 }
 
 bool Driver::selectText(const std::shared_ptr<TextView>& view, Range range) {
@@ -146,8 +152,8 @@ bool Driver::selectText(const std::shared_ptr<TextView>& view, Range range) {
 bool Driver::deleteBackward(const std::shared_ptr<TextView>& view, int count) {
     if (!view || !view->isFirstResponder() || !view->isEditable() || !isShown(*view)) return false;
     bool any = false;
-    for (int i = 0; i < count; ++i) any = view->deleteBackward() || any;
-    return any;
+    for (int i = 0; i < count && keysGoOn(); ++i) any = view->deleteBackward() || any;
+    return any || !keysGoOn();
 }
 
 bool Driver::undoTyping(const std::shared_ptr<TextView>& view) {

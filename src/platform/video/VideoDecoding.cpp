@@ -168,6 +168,11 @@ int quarterTurns(const AVStream* st) {
 // What a decoded frame of these dimensions holds, counted as a picture's pixels are.
 uint64_t frameBytes(int64_t width, int64_t height) { return uint64_t(width) * uint64_t(height) * 4; }
 
+// What the decode of a first frame of these dimensions may hold at its most: the decoder's frames,
+// their conversion to RGB and the pixels answered. Measured as the helper's peak resident size less
+// its size at rest, on MPEG-4 videos of 3840 x 2160 and 7680 x 4320: 2.2 to 2.4 times frameBytes.
+uint64_t frameHeldBytes(int64_t width, int64_t height) { return frameBytes(width, height) / 2 * 5; }
+
 // Why a frame of these dimensions is not decoded, or "".
 std::string frameRefusal(int64_t width, int64_t height) {
     if (width <= 0 || height <= 0) return "its frames have no size";
@@ -182,11 +187,13 @@ std::string frameRefusal(int64_t width, int64_t height) {
 
 // The first frame of stream `index` decoded, or none; `why` says why not.
 std::unique_ptr<AVFrame, FrameFreer> firstFrame(AVFormatContext* fmt, int index, const AVCodec* codec,
-                                                const GrantProcessorTime& grant, std::string& why) {
+                                                const Admit& admit, std::string& why) {
     const AVStream* st = fmt->streams[index];
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (why = frameRefusal(st->codecpar->width, st->codecpar->height); !why.empty()) return nullptr;
-        if (grant) grant(processorSecondsFor(frameBytes(st->codecpar->width, st->codecpar->height)));
+        if (admit)
+            admit({frameHeldBytes(st->codecpar->width, st->codecpar->height),
+                   processorSecondsFor(frameBytes(st->codecpar->width, st->codecpar->height))});
     }
     std::unique_ptr<AVCodecContext, CodecFreer> dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), st->codecpar) < 0) {
@@ -288,7 +295,7 @@ bool frameInto(const AVFrame* frame, int turns, Reply& reply, std::string& why) 
     return true;
 }
 
-Reply videoFrame(const Input& input, const GrantProcessorTime& grant) {
+Reply videoFrame(const Input& input, const Admit& admit) {
     Reply reply;
     AVFormatContext* fmt = input.get();
     const AVCodec* codec = nullptr;
@@ -299,7 +306,7 @@ Reply videoFrame(const Input& input, const GrantProcessorTime& grant) {
         return reply;
     }
     std::string why;
-    auto frame = firstFrame(fmt, index, codec, grant, why);
+    auto frame = firstFrame(fmt, index, codec, admit, why);
     if (!frame || !frameInto(frame.get(), quarterTurns(fmt->streams[index]), reply, why)) {
         reply.error = why;
         return reply;
@@ -308,7 +315,7 @@ Reply videoFrame(const Input& input, const GrantProcessorTime& grant) {
     return reply;
 }
 
-Reply mediaInfo(const Input& input, const GrantProcessorTime& grant) {
+Reply mediaInfo(const Input& input, const Admit& admit) {
     Reply reply;
     AVFormatContext* fmt = input.get();
     // The libraries give a tag's text as UTF-8 where its format says how it is written (an ID3
@@ -340,7 +347,7 @@ Reply mediaInfo(const Input& input, const GrantProcessorTime& grant) {
         return reply;
     }
     std::string why;
-    reply.decodable = firstFrame(fmt, index, codec, grant, why) != nullptr;
+    reply.decodable = firstFrame(fmt, index, codec, admit, why) != nullptr;
     if (!reply.decodable) reply.error = why;
     return reply;
 }
@@ -356,15 +363,15 @@ void prepareVideoDecoding() {
     });
 }
 
-Reply decodeVideo(const Request& request, int file, const GrantProcessorTime& grant) {
+Reply decodeVideo(const Request& request, int file, const Admit& admit) {
     prepareVideoDecoding();
     try {
         const Input input(file, request.anyContainer != 0);
         switch (request.kind) {
             case Kind::VideoFrame:
-                return videoFrame(input, grant);
+                return videoFrame(input, admit);
             case Kind::MediaInfo:
-                return mediaInfo(input, grant);
+                return mediaInfo(input, admit);
             case Kind::VideoDuration: {
                 Reply reply;
                 reply.duration =

@@ -16,8 +16,9 @@ namespace platform::decode {
 // Sets the libraries' bounds and sends their messages to the log; once, before the first request.
 void prepareVideoDecoding();
 // Answers a VideoFrame, VideoDuration or MediaInfo request for what `file` holds. A frame comes
-// upright (turned as the stream's display matrix says), 8-bit RGB, in a memory file. `grant` is
-// given the processor time of a frame's size once its stream's dimensions are accepted.
-Reply decodeVideo(const Request& request, int file, const GrantProcessorTime& grant);
+// upright (turned as the stream's display matrix says), 8-bit RGB, in a memory file. `admit` is told
+// what a frame's decode may hold and the processor time of its size once its stream's dimensions
+// are accepted, and returns when the decode may go on.
+Reply decodeVideo(const Request& request, int file, const Admit& admit);
 
 }  // namespace platform::decode

@@ -166,10 +166,13 @@ UHTTPConnection::Response UHTTPConnection::placeRefusal(const std::optional<Reso
 }
 
 std::string UHTTPConnection::trimmedPath() const {
-    std::string p = request().path;
-    while (!p.empty() && p.front() == '/') p.erase(0, 1);
-    while (!p.empty() && p.back() == '/') p.pop_back();
-    return p;
+    // A library album's path is its name, no place: taken as sent.
+    if (isSystem()) return PathText::trimmedSlashes(request().path);
+    // The place the resolution finds, however it is spelled: "/." is the root as much as "/" is, and
+    // lands where the root's uploads land (and behind the same locks).
+    if (auto place = platform::http::placeUnderRoot(request().path)) return place->empty() ? *place : place->substr(1);
+    // Refused by the resolution, and so by every request that would resolve it.
+    return PathText::trimmedSlashes(request().path);
 }
 
 // ---- Hooks of the server ----

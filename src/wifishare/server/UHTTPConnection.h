@@ -109,7 +109,10 @@ public:
     std::optional<platform::http::ResolvedPath> folderPath() const;
     // The request path resolved under Application Support.
     std::optional<platform::http::ResolvedPath> iconFullPath() const;
-    // The request path without leading and trailing "/".
+    // The place below Documents the request path names, without its leading "/": the place the
+    // resolution reads in it (placeUnderRoot), so that every spelling of one place gives one text
+    // ("" for the root, whether "/", "/." or "/.//"). A library album's path (isSystem) is its name,
+    // trimmed of "/" at its ends; so is a path the resolution refuses.
     std::string trimmedPath() const;
     // The folder a POST of this request (upload, createdir, delete, zip) acts in: the request path
     // here; a flavour whose paths also name things that are no folder answers where those act.

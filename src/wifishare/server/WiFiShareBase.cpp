@@ -206,9 +206,7 @@ bool WiFiShareBase::isPasswordGuarded(const std::string& relative) {
 bool WiFiShareBase::isRightPassword(const std::string& relative, const std::string& given) {
     const std::string trimmed = trimmedRelative(relative);
     if (trimmed.empty()) return LoginPasswordUtil::isWifiPasswordSet() && LoginPasswordUtil::isSameWifiPassword(given);
-    const std::string key = "/" + trimmed;
-    return AccessGate::hasOwnLock(FileUtil::documentDirectory() + key) &&
-           FileManagerUtil::isSamePasswordItem(key, given);
+    return AccessGate::opensOwnLock(FileUtil::documentDirectory() + "/" + trimmed, given);
 }
 
 bool WiFiShareBase::isAccessible(const std::string& guid, const std::string& relative) {

@@ -18,6 +18,7 @@
 #include "Common/Utils/services/FileOpertion.h"
 #include "Common/Utils/services/SystemUtils.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "FileSystemFaults.h"
 #include "KilledWriters.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
@@ -121,12 +122,14 @@ TEST(AppDelegateEndToEnd, LeftoversOfKilledMovesGoAtLaunchUnlessAWriterHoldsThem
         docs / ".Trip" / (".a.jpg.moving-" + uuid),  // a file in an album
         docs / ".Trip" / (".copy-" + uuid),          // a copy's folder, where tmp/ was not used
         docs / ".Trip" / "Sub" / (".c.jpg.moving-" + uuid),
+        docs / ".Trip" / (".moving-" + uuid),  // a move's copy by the name the program gives it now
     };
     touch(leftovers[0] / "a.jpg");
     touch(leftovers[1]);
     touch(leftovers[2]);
     touch(leftovers[3] / "deep" / "b");
     touch(leftovers[4]);
+    touch(leftovers[5] / "e.jpg");
     for (const auto& p : leftovers) fixtures::leaveKilledWritersRecord(p);
 
     // A copy still being written by a writer of another process: its record is held.
@@ -445,6 +448,35 @@ TEST(AppDelegateEndToEnd, AFileLeftWaitingInTheInboxIsDeliveredAtTheNextLaunch) 
     EXPECT_NE(transcriptAfter(r.output, "wait idle").find("\"book.zip\""), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(docs / "book.zip")) << "an archive goes to the root";
     EXPECT_FALSE(fs::exists(docs / "Inbox")) << "the emptied Inbox goes";
+}
+
+// A file handed over to a disk without room for it: the copy takes its name in the Inbox only once
+// it is whole, so the failure leaves nothing there that a later launch would hand over as the
+// picture.
+TEST(AppDelegateEndToEnd, AHandOverThatFailsOnAFullDiskLeavesNothingForALaterLaunch) {
+    TestContainer c;
+    const fs::path given = c.outside() / "given" / "photo.jpg";
+    touch(given, std::string(6 << 20, 'p'));
+    const fs::path docs = platform::Container::documents();
+    // Documents has 3 MB of room.
+    testfaults::FullFolder full(docs, 3 << 20);
+    if (!full.mounted()) GTEST_SKIP() << "a full disk needs a small file system of its own here: " << full.whyNot();
+    AppRun r = run(c, "open " + given.string() + "\n", {}, 1);
+    EXPECT_NE(r.output.find("cannot copy " + given.string() + ": No space left on device"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Open-in:"), std::string::npos) << "nothing was handed over\n" << r.output;
+    const auto inboxHolds = [&] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(docs / "Inbox", ec), end; !ec && it != end; it.increment(ec))
+            names.push_back(it->path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(inboxHolds(), std::vector<std::string>{});
+
+    run(c, "wait idle\n");
+    EXPECT_FALSE(fs::exists(docs / ".Default Album" / "photo.jpg")) << "no part of it is handed over";
+    EXPECT_EQ(inboxHolds(), std::vector<std::string>{});
 }
 
 TEST(AppDelegateEndToEnd, AtLaunchTheInboxDeliversItsRegularFilesAndNothingElse) {

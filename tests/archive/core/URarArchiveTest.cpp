@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "Common/Utils/resources/BundleUtil.h"
+#include "RarFixtures.h"
 #include "ReaderTestSupport.h"
 #include "TestContainer.h"
+#include "TestFiles.h"
 #include "archive/core/ArchiveError.h"
 
 using namespace reader_test;
@@ -81,6 +83,29 @@ TEST(URarArchive, AFileThatFailsItsHeadersChecksumIsRemovedAndNamed) {
     sound.reader->unArchivePath(out.string());
     EXPECT_EQ(code(*sound.reader), 0);
     EXPECT_EQ(diskItems(out), (std::set<std::string>{"set", "set/big.bin", "set/small.txt"}));
+}
+
+// A RAR 5 file header whose extra area ends in a hash record declared one byte long: its type is
+// there, its hash type follows outside it, and no hash fits. The header takes 1.5 MB, more than
+// the header walk's window, so that a read past the record leaves the block the header was read
+// into. The record gives no hash: the file is listed, and extracted checked by its CRC-32.
+TEST(URarArchive, AHashRecordTooShortForItsHashGivesNoHash) {
+    TestContainer c;
+    const std::string data = "checked by its CRC\n";
+    const std::string extra = rarfixtures::extraEndingInAShortHashRecord(1500000);
+    const fs::path archive = c.home() / "short-hash.rar";
+    ASSERT_TRUE(rarfixtures::write(archive, rarfixtures::rar5({{"a.txt", data, extra}})));
+    auto root = ZipEntry::rootEntry();
+    URarArchive reader(archive.string(), root, {}, std::nullopt);
+    reader.listFiles();
+    EXPECT_EQ(code(reader), 0);
+    EXPECT_EQ(treePaths(root), std::set<std::string>{"a.txt"});
+    const fs::path out = c.home() / "out";
+    reader.unArchivePath(out.string());
+    EXPECT_EQ(code(reader), 0);
+    EXPECT_EQ(reader.leftOut().names, std::vector<std::string>{});
+    EXPECT_EQ(diskItems(out), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(fixtures::readText(out / "a.txt"), data);
 }
 
 TEST(URarArchive, VolumesOfASetAreFoundFromAnyPart) {

@@ -1,9 +1,10 @@
 // RarEndToEndTest.cpp — rar archives in the built program, driven through the console: a stop
+// RarEndToEndTest.cpp — rar archives in the built program, driven through the console: a stop
 // (quit, SIGTERM, the busy overlay's Cancel, the browser's own Cancel) is heeded at once while a
 // rar's headers are walked; a rar that declares more than there is room for is refused before
 // anything is written, and after a write that fails every entry not extracted is named; a selection
 // is extracted in one walk of the archive; entries checked by the BLAKE2sp hash of their data are
-// checked.
+// checked, and a hash record too short for its hash gives none.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -258,4 +259,25 @@ TEST(RarEndToEnd, EntriesCheckedByTheirBlake2spHashAreChecked) {
             "The archive is damaged or not supported.\\nNot extracted: \u201chashed.png\u201d, \u201ccrc.png\u201d."})
         << r.output;
     EXPECT_EQ(fixtures::pathsBelow(docs / "damaged"), (std::set<std::string>{"damagedblake5.rar", "short.txt"}));
+}
+
+// A RAR 5 whose one file header takes 1.5 MB and ends in a hash record declared one byte long,
+// with no room for its hash (other readers list and extract it): the archive browser lists the
+// file, and its Extract writes it whole and says nothing, the file checked by its CRC-32.
+TEST(RarEndToEnd, AHashRecordTooShortForItsHashIsListedAndExtractedWithoutIt) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Files";
+    const std::string data = "checked by its CRC\n";
+    const std::string extra = rarfixtures::extraEndingInAShortHashRecord(1500000);
+    ASSERT_TRUE(rarfixtures::write(docs / "short-hash.rar", rarfixtures::rar5({{"a.txt", data, extra}})));
+    const std::string script =
+        "tap 1.1\ntap short-hash.rar\nalert \"View File\"\n" + rarIdle() + "tap Extract\n" + rarIdle();
+    AppRun r = runApp({"--home", c.home().string()}, script, testSeconds(120));
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
+    EXPECT_NE(transcriptAfter(r.output, "alert \"View File\"").find("\"a.txt\""), std::string::npos) << r.output;
+    EXPECT_EQ(rarAlertTexts(r.output, rarIdleCommand(), r.output.find("> tap Extract")), std::vector<std::string>{})
+        << r.output;
+    EXPECT_EQ(fixtures::pathsBelow(docs), (std::set<std::string>{"short-hash.rar", "a.txt"})) << r.output;
+    EXPECT_EQ(fixtures::readText(docs / "a.txt"), data);
 }

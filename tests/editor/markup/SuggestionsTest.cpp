@@ -7,6 +7,7 @@
 #include <random>
 
 #include "../HighlightTestSupport.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "TestContainer.h"
 #include "editor/markup/HtmlFormatParser.h"
 #include "platform/foundation/Container.h"
@@ -151,6 +152,24 @@ TEST(Suggestions, FileNamesForLinks) {
                 ElementsAre("img/a.png", "img/z.png", "index.html"));
     EXPECT_THAT(offers("html", "<a href=\"../../../../../../e", nullptr, site.string()), IsEmpty())
         << "nothing outside the application's container";
+}
+
+// The locks know an item by its place in Documents: spelt with "..", or reached through a link, a
+// locked folder's files are not offered to a page outside it.
+TEST(Suggestions, FileNamesALockKeepsFromThePageAreNotOfferedHoweverReached) {
+    TestContainer container;
+    const auto docs = platform::Container::documents();
+    std::filesystem::create_directories(docs / "site");
+    std::ofstream(docs / "site" / "index.html") << "x";
+    std::filesystem::create_directories(docs / "Vault");
+    std::ofstream(docs / "Vault" / "v.png") << "x";
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "Vault").string(), "pw"));
+    std::filesystem::create_directory_symlink("../Vault", docs / "site" / "link");
+    const std::string site = (docs / "site").string();
+    for (const char* link : {"<a href=\"../V", "<a href=\"../Vault/v", "<a href=\"l", "<a href=\"link/v",
+                             "<a href=\"../site/link/v", "<a href=\"../site/../Vault/v"})
+        EXPECT_THAT(offers("html", link, nullptr, site), IsEmpty()) << link;
+    EXPECT_THAT(offers("html", "<a href=\"../site/i", nullptr, site), ElementsAre("index.html"));
 }
 
 TEST(Suggestions, TagCompletionTable) {

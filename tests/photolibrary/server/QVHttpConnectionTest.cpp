@@ -1081,6 +1081,57 @@ TEST_F(PhotoShare, APictureSentToTheRootLandsInALockedDefaultAlbumOnlyForABrowse
     EXPECT_EQ(namesIn(docs / ".Default Album"), (std::vector<std::string>{"a.jpg", "intruder.jpg"}));
 }
 
+// The root is the root however the path spells it, encoded or not: a picture sent there goes to the
+// locked default album only for a browser that opened it, and is never put loose in Documents
+// (where the album would take it in, past its lock); a folder made there is an album.
+TEST_F(PhotoShare, TheRootHoweverSpelledIsTheRootForUploadsAndNewFolders) {
+    const std::string picture = fixtures::readText(src / "sun.jpg");
+    fs::create_directories(docs / ".Default Album");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Default Album" / "a.jpg").string(), 20, 20));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Default Album").string(), "album"));
+    const std::vector<std::string> inDocuments = namesIn(docs);
+    const char* spellings[] = {"/.", "/./", "/.//", "/%2E", "/%2e/", "/%2E%2F"};
+    int n = 0;
+    for (const std::string root : spellings) {
+        for (const bool raw : {true, false}) {
+            SCOPED_TRACE(root + (raw ? " raw" : " multipart"));
+            const std::string target = root + "?type=upload&guid=U" + std::to_string(++n);
+            auto reply =
+                raw ? post(target, picture, {{"Ajaxupload", "1"}, {"X-File-Name", "intruder.jpg"}})
+                    : post(target,
+                           "--M\r\nContent-Disposition: form-data; name=\"f\"; filename=\"intruder.jpg\"\r\n\r\n" +
+                               picture + "\r\n--M--\r\n",
+                           {{"Content-Type", "multipart/form-data; boundary=M"}});
+            http->close();
+            EXPECT_EQ(reply.status, 403) << reply.body;
+            EXPECT_EQ(namesIn(docs / ".Default Album"), std::vector<std::string>{"a.jpg"});
+            EXPECT_EQ(namesIn(docs), inDocuments);
+            EXPECT_EQ(filesBelow(staging), 0u);
+        }
+    }
+    // A browser that opened the album sends to the root as to the album, however spelled.
+    ASSERT_EQ(field(list("/.Default%20Album", "&password=album"), "isSame"), "1");
+    EXPECT_EQ(post("/%2E?type=upload&guid=" + std::string(kGuid), picture,
+                   {{"Ajaxupload", "1"}, {"X-File-Name", "opened.jpg"}})
+                  .status,
+              200);
+    EXPECT_EQ(namesIn(docs / ".Default Album"), (std::vector<std::string>{"a.jpg", "opened.jpg"}));
+    EXPECT_EQ(namesIn(docs), inDocuments);
+    // A folder made at the root, however spelled, is an album.
+    for (const std::string root : spellings) {
+        SCOPED_TRACE(root);
+        EXPECT_EQ(post(root + "?type=createdir&guid=" + kGuid, "name0=Trip",
+                       {{"Content-Type", "application/x-www-form-urlencoded"}})
+                      .status,
+                  200);
+    }
+    std::vector<std::string> withAlbums = inDocuments;
+    for (const char* album : {".Trip", ".Trip 2", ".Trip 3", ".Trip 4", ".Trip 5", ".Trip 6"})
+        withAlbums.push_back(album);
+    std::sort(withAlbums.begin(), withAlbums.end());
+    EXPECT_EQ(namesIn(docs), withAlbums);
+}
+
 TEST_F(PhotoShare, ALockedPlaceDoesNotTellHowMuchItHolds) {
     fs::create_directories(docs / ".Locked");
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})

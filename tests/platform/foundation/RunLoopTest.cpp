@@ -171,6 +171,46 @@ TEST(RunLoopTest, ReadableDescriptorCallsBackUntilRemoved) {
     ::close(fds[1]);
 }
 
+// The program's stop signals come as a stop source. Long work on the loop's thread that runs no
+// turn learns of them between its steps, and a wait begun inside the turn (the console's wait for a
+// screen to settle) ends without running another turn: the stop is never held up by what the turn
+// waits for. run() then returns, and the next run() starts afresh.
+TEST(RunLoopTest, AStopSourceIsSeenBetweenStepsAndEndsTheWaitsInsideTheTurn) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto& loop = RunLoop::main();
+    const auto id = loop.addStopSource(fds[0], [&] {
+        char buf[16];
+        [[maybe_unused]] auto n = ::read(fds[0], buf, sizeof buf);
+        loop.stop();
+    });
+    int steps = 0, turnsWaited = 0;
+    bool waitedFor = true, stoppingAfterRun = true;
+    loop.post([&] {
+        EXPECT_FALSE(loop.isStopping());
+        for (; steps < 1000 && !loop.isStopping(); ++steps) {
+            if (steps == 3) {
+                ASSERT_EQ(::write(fds[1], "x", 1), 1);
+            }
+        }
+        waitedFor = loop.runUntil(
+            [&] {
+                ++turnsWaited;
+                return false;
+            },
+            kLoopWait);
+    });
+    loop.run();
+    stoppingAfterRun = loop.isStopping();
+    loop.removeSource(id);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_EQ(steps, 4) << "the signal written at step 3 is seen before step 4";
+    EXPECT_FALSE(waitedFor);
+    EXPECT_LE(turnsWaited, 2) << "a wait begun once the stop was asked runs no turn";
+    EXPECT_FALSE(stoppingAfterRun) << "run() returned for the stop";
+}
+
 TEST(RunLoopTest, StopFromAnotherThreadMakesRunReturn) {
     std::mutex m;
     std::condition_variable cv;

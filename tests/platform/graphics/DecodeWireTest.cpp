@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+
+#include "platform/foundation/JobOwner.h"
 
 namespace decode = platform::decode;
 using platform::FileDescriptor;
@@ -62,7 +65,8 @@ TEST(DecodeWire, AReplyIsTakenOnlyWithPixelsItsMemoryFileHoldsWhole) {
         ASSERT_TRUE(sent.pixels.valid());
         ASSERT_TRUE(decode::sendReply(helper.get(), sent));
         decode::Reply received;
-        EXPECT_EQ(decode::receiveReply(program.get(), received), k.taken);
+        uint64_t asked = 0;
+        EXPECT_EQ(decode::receiveFromHelper(program.get(), received, asked) == decode::HelperSaid::Replied, k.taken);
     }
 }
 
@@ -80,7 +84,8 @@ TEST(DecodeWire, AReplyWithoutPixelsTravelsWhole) {
     sent.log = "2a line\n";
     ASSERT_TRUE(decode::sendReply(helper.get(), sent));
     decode::Reply received;
-    ASSERT_TRUE(decode::receiveReply(program.get(), received));
+    uint64_t asked = 0;
+    ASSERT_EQ(decode::receiveFromHelper(program.get(), received, asked), decode::HelperSaid::Replied);
     EXPECT_FALSE(received.ok);
     EXPECT_EQ(received.error, "it is damaged");
     EXPECT_EQ(received.width, 640);
@@ -88,4 +93,36 @@ TEST(DecodeWire, AReplyWithoutPixelsTravelsWhole) {
     EXPECT_EQ(received.title, "Song");
     EXPECT_EQ(received.log, "2a line\n");
     EXPECT_FALSE(received.pixels.valid());
+}
+
+// A helper whose decode's header is accepted asks for room and waits until the program gives it,
+// then replies; a helper whose program has gone (or let the decode go) stops waiting.
+TEST(DecodeWire, AHelperWaitsForRoomUntilTheProgramGivesIt) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    FileDescriptor helper(pair[0]), program(pair[1]);
+    std::atomic<bool> given{false};
+    platform::JobOwner jobs("helper");
+    auto decoding = jobs.start([&] {
+        given = decode::askRoom(helper.get(), 3u << 30);
+        decode::Reply reply;
+        reply.ok = true;
+        (void)decode::sendReply(helper.get(), reply);
+    });
+    decode::Reply received;
+    uint64_t asked = 0;
+    ASSERT_EQ(decode::receiveFromHelper(program.get(), received, asked), decode::HelperSaid::RoomAsked);
+    EXPECT_EQ(asked, uint64_t(3) << 30);
+    EXPECT_FALSE(given) << "went on before the program gave it room";
+    ASSERT_TRUE(decode::giveRoom(program.get()));
+    ASSERT_EQ(decode::receiveFromHelper(program.get(), received, asked), decode::HelperSaid::Replied);
+    EXPECT_TRUE(received.ok);
+    ASSERT_TRUE(decoding->waitUntilFinished(30));
+    EXPECT_TRUE(given);
+
+    auto forsaken = jobs.start([&] { given = decode::askRoom(helper.get(), 1); });
+    ASSERT_EQ(decode::receiveFromHelper(program.get(), received, asked), decode::HelperSaid::RoomAsked);
+    program.reset();
+    ASSERT_TRUE(forsaken->waitUntilFinished(30)) << "still waiting for a program that has gone";
+    EXPECT_FALSE(given);
 }

@@ -1,11 +1,13 @@
 // HTTPServerLimitsTest.cpp — what one client can take of the server: connections past the limit of
 // its address are closed while another address is served, and connections that send no request
-// head are closed after the short head timeout, while a request under way keeps the full idle time.
+// head, or send it too slowly, are closed after the short head timeout or at the bound of a whole
+// head, while a request under way keeps the full idle time.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "HttpTestClient.h"
+#include "TestTime.h"
 #include "platform/http/HTTPServer.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +83,7 @@ TEST_F(LimitedServer, ConnectionsPastTheLimitOfOneAddressAreClosedWhileAnotherAd
     limits.maxConnectionsPerAddress = 4;
     limits.idleTimeoutSeconds = 3600;
     limits.requestHeadTimeoutSeconds = 3600;  // the kept-alive ones stay for as long as the test takes
+    limits.requestHeadTotalSeconds = 3600;
     start(limits);
     // Four kept-alive connections of one address, each known to the server (it answered them).
     std::vector<std::unique_ptr<HttpTestClient>> held;
@@ -122,4 +126,55 @@ TEST_F(LimitedServer, SilentConnectionsCloseAfterTheHeadTimeoutWhileARequestUnde
     auto reply = working->readReply();
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "abcde");
+}
+
+// Request heads that trickle in, a byte every fifth of a second (never a pause the head timeout
+// would end), are cut once the bound of a whole head has passed: a new connection's first head and
+// a kept-alive connection's next one. A request whose head came whole keeps its time however long
+// its body takes, and the places the slow heads held serve a new browser.
+TEST_F(LimitedServer, HeadsTricklingInAreCutAtTheirBoundWhileARequestUnderWayKeepsItsTime) {
+    HTTPServerLimits limits;
+    limits.threads = 1;
+    limits.maxConnections = 6;
+    limits.maxConnectionsPerAddress = 0;
+    limits.requestHeadTimeoutSeconds = 3600;  // no pause ends a head here: only the bound does
+    limits.requestHeadTotalSeconds = 2;
+    limits.idleTimeoutSeconds = 3600;
+    start(limits);
+    auto working = client();
+    ASSERT_TRUE(
+        working->sendRaw("POST /echo HTTP/1.1\r\nHost: " + working->hostHeader() + "\r\nContent-Length: 5\r\n\r\nab"));
+    std::vector<std::unique_ptr<HttpTestClient>> slow;
+    slow.push_back(client());
+    ASSERT_EQ(slow.back()->get("/").status, 200);  // kept alive: its next head trickles in
+    while (slow.size() < limits.maxConnections - 1) {
+        slow.push_back(client());
+        ASSERT_TRUE(slow.back()->connect());
+    }
+    const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + std::string(1000, 'a');
+    std::vector<size_t> sent(slow.size(), 0);
+    std::vector<bool> open(slow.size(), true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(60));
+    while (std::count(open.begin(), open.end(), true) > 0 && std::chrono::steady_clock::now() < until) {
+        std::vector<pollfd> watched;
+        for (const auto& s : slow) watched.push_back({s->descriptor(), POLLIN, 0});
+        ::poll(watched.data(), watched.size(), 200);
+        for (size_t k = 0; k < slow.size(); ++k) {
+            if (!open[k]) continue;
+            if ((watched[k].revents & (POLLIN | POLLHUP | POLLERR)) || sent[k] == head.size() ||
+                ::send(slow[k]->descriptor(), &head[sent[k]], 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
+                open[k] = false;
+            else ++sent[k];
+        }
+    }
+    for (size_t k = 0; k < slow.size(); ++k) {
+        EXPECT_FALSE(open[k]) << k << " still open";
+        EXPECT_LT(sent[k], head.size()) << k << " sent its whole head";
+    }
+    // Its head in for longer than the bound, the request under way is still served.
+    ASSERT_TRUE(working->sendRaw("cde"));
+    auto reply = working->readReply();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "abcde");
+    EXPECT_EQ(client()->get("/").status, 200) << "a new browser takes a place the slow heads held";
 }

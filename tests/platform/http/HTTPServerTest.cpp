@@ -137,6 +137,7 @@ struct ServerFixture : ::testing::Test {
         limits.idleTimeoutSeconds = 600;
         // These tests hold many connections of one address, silent for as long as they take.
         limits.requestHeadTimeoutSeconds = 600;
+        limits.requestHeadTotalSeconds = 600;
         limits.maxConnectionsPerAddress = 0;
         server.setLimits(limits);
         platform::Error error;

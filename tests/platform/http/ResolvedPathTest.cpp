@@ -1,9 +1,12 @@
 // ResolvedPathTest.cpp — resolving outside names under a root never reaches outside it.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/http/ResolvedPath.h"
@@ -84,4 +87,42 @@ TEST_F(Tree, OpeningAResolvedFileReadsItAndNothingElse) {
     ::close(fd);
     auto dir = resolveUnder(root.string(), "a");
     EXPECT_EQ(openResolvedFile(root.string(), *dir), -1);
+}
+
+// A place thousands of missing folders deep, its depth chosen by whoever sends the path, is resolved
+// in one walk that takes no stack for its depth: here on a thread whose stack would not hold a frame
+// for each of its folders.
+TEST_F(Tree, APlaceThousandsOfMissingFoldersDeepIsResolvedInOneWalk) {
+    struct Asked {
+        std::string root, relative;
+        std::optional<ResolvedPath> resolved;
+    };
+    auto resolveOnASmallStack = [](Asked& asked) {
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setstacksize(&attributes, 512 * 1024);
+        pthread_t thread;
+        ASSERT_EQ(::pthread_create(
+                      &thread, &attributes,
+                      [](void* p) -> void* {
+                          auto* a = static_cast<Asked*>(p);
+                          a->resolved = resolveUnder(a->root, a->relative);
+                          return nullptr;
+                      },
+                      &asked),
+                  0);
+        ::pthread_join(thread, nullptr);
+        ::pthread_attr_destroy(&attributes);
+    };
+    std::string levels;
+    for (int i = 0; i < 20000; ++i) levels += "/m";
+    Asked missing{root.string(), "a/b/missing" + levels, {}};
+    resolveOnASmallStack(missing);
+    ASSERT_TRUE(missing.resolved);
+    EXPECT_FALSE(missing.resolved->exists);
+    EXPECT_EQ(missing.resolved->relative, "/a/b/missing" + levels);
+    // Below a file on the way it is refused, however deep.
+    Asked belowAFile{root.string(), "a/f.txt" + levels, {}};
+    resolveOnASmallStack(belowAFile);
+    EXPECT_FALSE(belowAFile.resolved);
 }

@@ -18,6 +18,7 @@
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/RunningFileJobs.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "platform/foundation/FileAside.h"
@@ -82,13 +83,40 @@ std::vector<std::string> namesIn(const std::string& dir) {
     return out;
 }
 
-constexpr const char* kMovingMark = ".moving-";
+// The names of the copies on their way (the program's own, whatever the item's name, so that
+// every name the file system holds can move and be copied) and the form older moves gave theirs
+// beside their targets (".<name>.moving-<uuid>"), which the clean-up still knows by its record.
+constexpr const char* kMovingPrefix = ".moving-";
 constexpr const char* kCopyPrefix = ".copy-";
 
-// A hidden name beside `target` for a copy on its way there.
-std::string stagingNameBeside(const std::string& target) {
-    return FileUtil::getFileDirectory(target) + "/." + FileUtil::getFileName(target) + kMovingMark +
-           StringUtil::stringWithUUID();
+// Whether `a` and `b` (folders) lie on one mount, where a rename from one to the other can work:
+// the mounts themselves where the system names them, else the devices.
+bool onOneMount(const std::string& a, const std::string& b) {
+    struct statx sa {
+    }, sb{};
+    if (::statx(AT_FDCWD, a.c_str(), 0, STATX_MNT_ID, &sa) != 0 ||
+        ::statx(AT_FDCWD, b.c_str(), 0, STATX_MNT_ID, &sb) != 0)
+        return false;
+    if ((sa.stx_mask & STATX_MNT_ID) && (sb.stx_mask & STATX_MNT_ID)) return sa.stx_mnt_id == sb.stx_mnt_id;
+    return sa.stx_dev_major == sb.stx_dev_major && sa.stx_dev_minor == sb.stx_dev_minor;
+}
+
+// Where a copy on its way to `target` is made, and whether it lies among the user's files.
+struct StagingPlace {
+    std::string path;
+    bool besideTarget;
+};
+
+// The application's temporary folder when the copy can be renamed from there to its target: no
+// listing or request of the program reaches it, and it is emptied at every launch. Otherwise the
+// target's own folder, where it is recorded for the clean-up, left out of the listings and guarded
+// by the locks of what it is a copy of (StagingItems). Its name is short and the program's own.
+StagingPlace stagingPlaceFor(const std::string& target, const char* prefix) {
+    const std::string folder = FileUtil::getFileDirectory(target);
+    const std::string name = prefix + StringUtil::stringWithUUID();
+    const std::string tmp = FileUtil::tempDirectory();
+    if (!tmp.empty() && FileUtil::createFolder(tmp) && onOneMount(tmp, folder)) return {tmp + "/" + name, false};
+    return {folder + "/" + name, true};
 }
 
 // Whether `text` is a UUID as stringWithUUID writes it (either case).
@@ -101,12 +129,20 @@ bool isUUIDText(std::string_view text) {
     return true;
 }
 
-// Whether `name` is that of a staging item: ".<name>.moving-<uuid>" or ".copy-<uuid>".
+// Whether `name` is that of a staging item: ".moving-<uuid>", ".copy-<uuid>", or an older move's
+// ".<name>.moving-<uuid>".
 bool isStagingName(std::string_view name) {
     if (name.starts_with(kCopyPrefix)) return isUUIDText(name.substr(std::strlen(kCopyPrefix)));
-    const size_t mark = name.rfind(kMovingMark);
-    return name.size() > 1 && name.front() == '.' && mark != std::string_view::npos && mark > 1 &&
-           isUUIDText(name.substr(mark + std::strlen(kMovingMark)));
+    const size_t mark = name.rfind(kMovingPrefix);
+    return name.size() > 1 && name.front() == '.' && mark != std::string_view::npos && (mark == 0 || mark > 1) &&
+           isUUIDText(name.substr(mark + std::strlen(kMovingPrefix)));
+}
+
+// A test's look at a copy on its way, complete, just before it takes its place.
+std::atomic<void (*)(const std::string&, const std::string&)> beforeClaimForTesting{nullptr};
+
+void beforeClaim(const std::string& staging, const std::string& target) {
+    if (const auto look = beforeClaimForTesting.load(std::memory_order_acquire)) look(staging, target);
 }
 
 // A test's removal of a staging item in place of the real one (setStagingRemovalForTesting).
@@ -114,12 +150,14 @@ std::atomic<bool (*)(const std::string&)> stagingRemovalForTesting{nullptr};
 
 // A staging item held by its writer from before it exists until the writer is done with it:
 // recorded as the program's own when it lies among the user's files (the record held for as long
-// as this lives), and locked (flock) against the clean-up of a process that still knows staging
-// items by their names alone.
+// as this lives), known as a copy of `source` on its way to `target` (left out of the listings and
+// guarded by the locks of both), and locked (flock) against the clean-up of a process that still
+// knows staging items by their names alone.
 class StagingHold {
 public:
-    StagingHold(const std::string& path, bool recorded) : path_(path) {
-        if (recorded) record_.emplace(path);
+    StagingHold(const StagingPlace& place, const std::string& source, const std::string& target)
+        : onItsWay_(place.path, source, target), path_(place.path) {
+        if (place.besideTarget) record_.emplace(place.path);
     }
     StagingHold(const StagingHold&) = delete;
     StagingHold& operator=(const StagingHold&) = delete;
@@ -141,6 +179,7 @@ public:
     }
 
 private:
+    StagingItems::Registration onItsWay_;
     std::optional<platform::StagingRecord> record_;
     std::string path_;
     platform::FileDescriptor fd_;
@@ -264,16 +303,17 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
         return fail(error, err, err == EEXIST ? desPath : path);
     }
 
-    // Another file system: copy beside the target, verify, claim, then delete the source.
+    // Another file system: copy on the target's side, verify, claim, then delete the source.
     RunningFileJobs::Scope job;
-    const std::string staging = stagingNameBeside(desPath);
-    StagingHold hold(staging, true);
+    const StagingPlace staging = stagingPlaceFor(desPath, kMovingPrefix);
+    StagingHold hold(staging, path, desPath);
     platform::Error copyError;
-    if (!copyRaw(path, staging, nullptr, hold, &copyError) || !isSameTree(path, staging)) {
+    if (!copyRaw(path, staging.path, nullptr, hold, &copyError) || !isSameTree(path, staging.path)) {
         hold.removeItem();
         return fail(error, copyFailure(copyError), desPath);
     }
-    err = renameNoReplace(staging, desPath);
+    beforeClaim(staging.path, desPath);
+    err = renameNoReplace(staging.path, desPath);
     if (err != 0) {
         hold.removeItem();
         return fail(error, err, desPath);
@@ -342,29 +382,28 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     }
     if (!platform::FileStatus::exists(path)) return fail(error, ENOENT, path);
     if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
-    std::string tmp = FileUtil::tempDirectory();
-    // The temporary folder is emptied at every launch: only a copy made beside its target, where
-    // that folder cannot be had, needs a record for the clean-up to know it.
-    const bool besideTarget = tmp.empty() || !FileUtil::createFolder(tmp);
-    if (besideTarget) tmp = FileUtil::getFileDirectory(desPath);
-    const std::string staging = tmp + "/" + kCopyPrefix + StringUtil::stringWithUUID();
-    StagingHold hold(staging, besideTarget);
+    // Made where it can be renamed to its target, so that another file system costs one copy.
+    const StagingPlace staging = stagingPlaceFor(desPath, kCopyPrefix);
+    StagingHold hold(staging, path, desPath);
     platform::Error copyError;
-    if (!copyRaw(path, staging, delegate, hold, &copyError)) {
+    if (!copyRaw(path, staging.path, delegate, hold, &copyError)) {
         hold.removeItem();
         return fail(error, copyFailure(copyError), desPath);
     }
-    platform::Error e;
-    if (!moveItem(staging, desPath, &e)) {
+    beforeClaim(staging.path, desPath);
+    if (const int claimed = renameNoReplace(staging.path, desPath); claimed != 0) {
         hold.removeItem();
-        if (error) *error = e;
-        return false;
+        return fail(error, claimed, desPath);
     }
     return true;
 }
 
 void FileMoveUtil::setStagingRemovalForTesting(bool (*remove)(const std::string& path)) {
     stagingRemovalForTesting.store(remove, std::memory_order_release);
+}
+
+void FileMoveUtil::setBeforeClaimForTesting(void (*look)(const std::string& staging, const std::string& target)) {
+    beforeClaimForTesting.store(look, std::memory_order_release);
 }
 
 size_t FileMoveUtil::removeStaleStaging() {

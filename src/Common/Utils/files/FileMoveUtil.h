@@ -4,13 +4,19 @@
 // rename(2) silently overwrites an existing file, and a name chosen as free can be taken a moment
 // later (a Wi-Fi upload landing in the same folder). Every move therefore claims its target with
 // renameat2(RENAME_NOREPLACE): when anything is there at that instant the move fails with EEXIST
-// and both items stay as they were. Across file systems (EXDEV) the item is copied under a hidden
-// temporary name beside the target, the copy is compared with the source, claimed at the target
-// the same way, and only then is the source deleted; on any failure the copy is removed and the
-// source stays. Such a copy is recorded before it exists and its record held while it is written,
-// so that the clean-up of what killed moves left (removeStaleStaging) takes the program's own
-// copies only, and never one being written; a copy that cannot be removed keeps its record, for
-// the next launch's clean-up.
+// and both items stay as they were. Across file systems (EXDEV) the item is copied where it can be
+// renamed to its target, the copy is compared with the source, claimed at the target the same way,
+// and only then is the source deleted; on any failure the copy is removed and the source stays.
+//
+// Such a copy on its way has a short hidden name of the program's own, whatever the item's name,
+// and is made where nobody reaches it: the application's temporary folder when that lies on the
+// target's mount, else beside the target. There it is no item of its folder yet: the listings
+// leave it out, and the lock gate guards it by the locks of the source and of the target
+// (StagingItems), for no lock is stored under its own name. A copy beside its target is recorded
+// before it exists and its record held while it is written, so that the clean-up of what killed
+// moves left (removeStaleStaging) takes the program's own copies only, and never one being
+// written; a copy that cannot be removed keeps its record, for the next launch's clean-up. The
+// temporary folder is emptied at every launch.
 //
 // Errors are errno errors (platform::Error::posix) naming the path they concern.
 #pragma once
@@ -56,9 +62,9 @@ public:
 
     // Copies the item at `path` (a folder with its contents; links as links) to `desPath`, which
     // must be free: a file is copied into a file without a name in the folder of `desPath` where
-    // the file system makes such files, anything else in the application's temporary folder, and
-    // the copy is claimed at `desPath` only when complete, so a partial copy never shows in the
-    // tree and nothing at `desPath` is replaced. False on a cancel of the calling thread or any failure; then nothing
+    // the file system makes such files, anything else as a copy on its way (above), and the copy
+    // is claimed at `desPath` only when complete, so a partial copy never shows in the tree and
+    // nothing at `desPath` is replaced. False on a cancel of the calling thread or any failure; then nothing
     // is left behind, and `error` says why (ENOSPC for a full disk, ECANCELED for a cancel). Each written chunk is
     // reported to `delegate`.
     [[nodiscard]] static bool copyItem(const std::string& path, const std::string& desPath, IActionProgress* delegate,
@@ -74,6 +80,9 @@ public:
     // A test's stand-in for the removal of a hidden copy after a failed move or copy (it answers
     // whether the item went); nullptr puts the real one back.
     static void setStagingRemovalForTesting(bool (*remove)(const std::string& path));
+    // A test's look at a copy on its way, complete, just before it is claimed at `target` (on the
+    // mover's thread, which waits for it); nullptr takes it away.
+    static void setBeforeClaimForTesting(void (*look)(const std::string& staging, const std::string& target));
 
     // Whether the two trees hold the same: same kinds, same names, the same bytes in every file,
     // the same link targets.

@@ -20,6 +20,7 @@
 #include "Common/Utils/files/FileListItem.h"
 #include "Common/Utils/files/FileUtilInternal.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "Common/Utils/text/NSStringCategory.h"
 #include "Common/Utils/text/PathText.h"
 #include "Common/Utils/text/StringUtil.h"
@@ -87,8 +88,13 @@ std::vector<std::string> FileUtil::getCurrentFoldersFullPath(const std::string& 
 void FileUtil::foldersnameOfCurrentDirectory(const std::string& path, std::vector<std::string>& pfiles) {
     std::vector<Entry> entries;
     if (path.empty() || !readFolder(path, entries)) return;
-    for (auto& e : entries)
-        if (e.type == DT_DIR || (e.type == DT_LNK && isFolderFollowing(join(path, e.name)))) pfiles.push_back(e.name);
+    for (auto& e : entries) {
+        const std::string full = join(path, e.name);
+        // A copy on its way to its place is no folder of this one yet (at the root it would show
+        // as an album).
+        if (StagingItems::isStagingItem(full)) continue;
+        if (e.type == DT_DIR || (e.type == DT_LNK && isFolderFollowing(full))) pfiles.push_back(e.name);
+    }
 }
 
 void FileUtil::contentsOfFolder(const std::string& path, std::vector<std::string>& tFiles,

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Thread.h"
@@ -26,7 +27,8 @@ struct Entry {
     bool folder;  // a folder, links followed; anything else (also a vanished entry) is a file
 };
 
-// The folder's own entries in the order the file system lists them; none when unreadable.
+// The folder's own entries in the order the file system lists them; none when unreadable. A copy
+// that a move or copy is making on its way to its place is no entry of the folder yet.
 std::vector<Entry> entriesOf(const std::string& folder) {
     std::vector<Entry> out;
     if (folder.empty()) return out;
@@ -35,6 +37,7 @@ std::vector<Entry> entriesOf(const std::string& folder) {
     for (; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
+        if (StagingItems::isStagingItem(path)) continue;
         std::error_code sec;
         out.push_back({name, path, fs::is_directory(path, sec)});
     }

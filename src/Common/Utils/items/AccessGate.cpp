@@ -8,6 +8,7 @@
 #include <map>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "platform/foundation/FileStatus.h"
@@ -65,8 +66,17 @@ bool isLocalDocument(const std::string& relative, const std::string& path) {
 
 // The locks of `path`, its copies followed at most `depth` deep (a copy of a copy).
 std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
-    if (depth > 0)
+    if (depth > 0) {
         if (const std::string source = sourceOfCopy(path); !source.empty()) return locksOf(source, depth - 1);
+        // A copy a move or copy is making on its way holds what its source holds, under a name no
+        // lock is stored for: the locks of the source and of the place it goes to guard it.
+        if (StagingItems::Way way; StagingItems::wayOf(path, &way)) {
+            std::vector<AccessGate::Lock> locks = locksOf(way.source, depth - 1);
+            for (auto& lock : locksOf(way.target, depth - 1))
+                if (std::find(locks.begin(), locks.end(), lock) == locks.end()) locks.push_back(std::move(lock));
+            return locks;
+        }
+    }
     std::vector<AccessGate::Lock> locks;
     const std::string relative = documentsRelative(path);
     if (relative.empty()) return locks;
@@ -130,6 +140,8 @@ bool AccessGate::mayReach(const std::string& path, const Opened& opened) {
 }
 
 bool AccessGate::mayList(const std::string& path, const Opened& opened) {
+    // A copy on its way is no item of its folder yet, whoever asks.
+    if (StagingItems::isOnItsWay(path)) return false;
     const std::string own = sourceOfCopy(path).empty() ? documentsRelative(path) : std::string();
     for (const Lock& lock : locksOn(path))
         if (lock != own && !opened.has(lock)) return false;
@@ -138,12 +150,24 @@ bool AccessGate::mayList(const std::string& path, const Opened& opened) {
 
 bool AccessGate::hasOwnLock(const std::string& path) {
     if (!sourceOfCopy(path).empty()) return false;
+    // A copy on its way has no password of its own that could open it: whoever asks for it by its
+    // name is refused it, as a locked item without its password is, whenever a lock guards it.
+    if (StagingItems::isOnItsWay(path)) return !locksOn(path).empty();
     const std::string relative = documentsRelative(path);
     return !relative.empty() && FileManagerUtil::isPasswordItem(relative);
 }
 
+bool AccessGate::opensOwnLock(const std::string& path, const std::string& given) {
+    if (!hasOwnLock(path) || StagingItems::isOnItsWay(path)) return false;
+    return FileManagerUtil::isSamePasswordItem(documentsRelative(path), given);
+}
+
 std::string AccessGate::lockedFolderHolding(const std::string& path) {
     if (const std::string source = sourceOfCopy(path); !source.empty()) return lockedFolderHolding(source);
+    if (StagingItems::Way way; StagingItems::wayOf(path, &way)) {
+        const std::string there = lockedFolderHolding(way.target);
+        return there.empty() ? lockedFolderHolding(way.source) : there;
+    }
     const std::string relative = documentsRelative(path);
     const size_t last = relative.rfind('/');
     if (relative.empty() || last == 0 || last == std::string::npos) return {};

@@ -9,6 +9,8 @@
 //  - a copy taken out of something guarded: an archive's entry copied into the temporary folder to
 //    be shown or edited is guarded by every lock of its archive, registered when the copy is made
 //    (guardCopies);
+//  - a copy on its way: what a move or copy makes before it takes its place (StagingItems) is
+//    guarded by the locks of its source and of that place, and is listed to nobody;
 //  - the application lock: it covers the device's screens as a whole while it is on (the lock
 //    screen lies over the window, and neither a finger nor the console reaches behind it); the
 //    sharing page answers to the sharing password instead. Neither names a file, so neither is
@@ -69,8 +71,12 @@ public:
     // lock on it but its own is opened. A locked album or folder is listed and asks its password
     // when it is opened; the archives of locked local documents are not listed at all.
     static bool mayList(const std::string& path, const Opened& opened = {});
-    // Whether the item has a password of its own (it shows as locked, and asks it when opened).
+    // Whether the item has a password of its own (it shows as locked, and asks it when opened). A
+    // copy on its way has one that no password opens while any lock guards it.
     static bool hasOwnLock(const std::string& path);
+    // Whether `given` opens the item's own lock: its password, for an item locked by one of its
+    // own. Nothing opens the lock of a copy on its way, which has no password of its own.
+    static bool opensOwnLock(const std::string& path, const std::string& given);
     // Whether the local documents are locked.
     static bool areLocalDocumentsLocked();
     // The innermost locked folder of Documents that holds the item at `path` (or what it is a copy

@@ -452,10 +452,11 @@ void TextView::redo() {
     if (undo_.canRedo()) undo_.redo();
 }
 
-void TextView::typeText(const std::string& typed) {
+void TextView::typeText(const std::string& typed, const std::function<bool()>& goOn) {
     if (!becomeFirstResponder()) return;
     const std::u16string units = Utf::toUtf16Lenient(typed);
     for (size_t i = 0; i < units.size();) {
+        if (goOn && !goOn()) return;
         const size_t n = (i + 1 < units.size() && isLead(units[i]) && isTrail(units[i + 1])) ? 2 : 1;
         insertText(std::u16string_view(units).substr(i, n));
         i += n;

@@ -19,6 +19,7 @@
 // character of a named style (see TextAttributes::styleName). Main thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,8 +145,10 @@ public:
     // Undo and redo of the user's changes (the undo manager's, ending the typing step first).
     void undo();
     void redo();
-    // The user types at the caret (focusing the view first); UTF-8.
-    void typeText(const std::string& typed);
+    // The user types at the caret (focusing the view first), key by key (a character outside the
+    // basic plane is one key); UTF-8. `goOn`, when given, is asked before each key: the typing
+    // ends at the first key it refuses.
+    void typeText(const std::string& typed, const std::function<bool()>& goOn = {});
 
     // A tap puts the keyboard focus here (and the caret where it landed, at the end of the text).
     bool touchUpInside() override;

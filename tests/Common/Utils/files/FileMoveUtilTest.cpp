@@ -16,6 +16,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "FileSystemFaults.h"
 #include "KilledWriters.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
@@ -236,6 +237,67 @@ TEST_F(FileMoveUtilTest, WhatAKilledCopyLeftGoesAndNothingItsWriterStillWorksOn)
         EXPECT_EQ(fixtures::namesIn(docs / ".Trip"), std::vector<std::string>{});
     }
     EXPECT_EQ(fs::file_size(docs / "Big" / "big.bin"), 3u << 20) << "the source stays";
+}
+
+// The movers of the test below, each in a process of its own: each moves an item of the container
+// it is given to another file system and is killed once its copy stands whole on its way there.
+void moveUntilKilled(const std::string& item, const std::string& to) {
+    const char* home = std::getenv("PZ_KILLED_MOVE_HOME");
+    if (!home) GTEST_SKIP();
+    ASSERT_TRUE(platform::Container::open(home));
+    FileMoveUtil::setBeforeClaimForTesting(
+        [](const std::string&, const std::string&) { fixtures::writerIsUnderWay(); });
+    const fs::path docs = platform::Container::documents();
+    // Killed on its way, the move never answers.
+    (void)FileMoveUtil::moveItem((docs / item).string(), (docs / to).string());
+}
+
+TEST(FileMoveUtilKilledMover, DISABLED_MoveIntoTheOtherFileSystemUntilKilled) { moveUntilKilled("Big", ".Other/Big"); }
+TEST(FileMoveUtilKilledMover, DISABLED_MoveOutOfTheOtherFileSystemUntilKilled) {
+    moveUntilKilled(".Other/Far", "Near");
+}
+
+// A move across file systems killed with its copy whole on its way loses nothing: the source stays
+// whole and nothing is at the target. The copy, made beside a target its temporary folder cannot
+// be renamed to, was recorded before it was made, and the clean-up takes it; one made in the
+// temporary folder is no item of the user's and goes with that folder at the next launch.
+TEST_F(FileMoveUtilTest, AMoveKilledOnItsWayToAnotherFileSystemLosesNothingAndItsCopyGoes) {
+    writeFile(docs / "Big" / "big.bin", std::string(3 << 20, 'b'));
+    testfaults::FullFolder other(docs / ".Other", 16 << 20);
+    if (!other.mounted()) GTEST_SKIP() << "a move across file systems needs mounts of its own here: " << other.whyNot();
+    writeFile(docs / ".Other" / "Far" / "far.bin", std::string(1 << 20, 'f'));
+    const std::string environment = "PZ_KILLED_MOVE_HOME=" + container.home().string();
+    {
+        fixtures::WriterProcess mover("FileMoveUtilKilledMover.DISABLED_MoveIntoTheOtherFileSystemUntilKilled",
+                                      environment);
+        ASSERT_TRUE(mover.waitUntilUnderWay());
+        const auto recorded = fixtures::recordedItems();
+        ASSERT_EQ(recorded.size(), 1u);
+        const fs::path staging = recorded.front();
+        EXPECT_EQ(staging.parent_path(), docs / ".Other");
+        EXPECT_TRUE(staging.filename().string().starts_with(".moving-")) << staging;
+        EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 0u) << "its writer holds it";
+        mover.kill();
+
+        EXPECT_EQ(fs::file_size(docs / "Big" / "big.bin"), 3u << 20) << "the source stays whole";
+        EXPECT_FALSE(fs::exists(docs / ".Other" / "Big"));
+        EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 1u);
+        EXPECT_FALSE(fs::exists(staging));
+        EXPECT_EQ(fixtures::namesIn(docs / ".Other"), std::vector<std::string>{"Far"});
+    }
+    {
+        fixtures::WriterProcess mover("FileMoveUtilKilledMover.DISABLED_MoveOutOfTheOtherFileSystemUntilKilled",
+                                      environment);
+        ASSERT_TRUE(mover.waitUntilUnderWay());
+        EXPECT_TRUE(fixtures::recordedItems().empty()) << "nothing of the user's to record";
+        mover.kill();
+        EXPECT_EQ(fs::file_size(docs / ".Other" / "Far" / "far.bin"), 1u << 20) << "the source stays whole";
+        EXPECT_FALSE(fs::exists(docs / "Near"));
+        std::vector<std::string> inTemporary;
+        for (const auto& name : fixtures::namesIn(platform::Container::temporary()))
+            if (name.starts_with(".moving-")) inTemporary.push_back(name);
+        EXPECT_EQ(inTemporary.size(), 1u) << "the copy was made in the temporary folder";
+    }
 }
 
 namespace {

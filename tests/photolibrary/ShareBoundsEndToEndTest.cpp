@@ -1,0 +1,155 @@
+// ShareBoundsEndToEndTest.cpp — the built program's share server answers at once, in little memory
+// and stack, whatever peers send: places thousands of missing folders deep, and request heads that
+// trickle in a byte at a time from many addresses, more of them than the server takes connections.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppRunner.h"
+#include "HttpTestClient.h"
+#include "TestContainer.h"
+#include "TestTime.h"
+
+namespace {
+
+struct ShareBounds : ::testing::Test {
+    TestContainer container;
+
+    // The program run without its console, serving on a free loopback port; `browsers` runs once it
+    // listens, and SIGTERM ends it then. With `residentLimit`, it is killed as soon as it holds more.
+    AppRun served(const std::function<void(uint16_t port)>& browsers, uint64_t residentLimit = 0) const {
+        AppRunOptions options;
+        const std::string listening = "listening on 127.0.0.1:";
+        options.signalWhenLogged = listening;
+        options.signal = SIGTERM;
+        options.timeoutSeconds = 180;
+        options.residentLimitBytes = residentLimit;
+        options.whileRunning = [&](const std::string&, const std::string& log) {
+            browsers(uint16_t(std::stoi(log.substr(log.find(listening) + listening.size()))));
+        };
+        return runAppWith({"--home", container.home().string(), "--no-console", "--log", "info"}, options);
+    }
+};
+
+void expectBoundedRunEnded(const AppRun& r) {
+    const std::string tail = r.errors.substr(r.errors.size() > 4000 ? r.errors.size() - 4000 : 0);
+    EXPECT_FALSE(r.timedOut) << tail;
+    EXPECT_FALSE(r.residentLimitPassed) << r.peakResidentBytes << " bytes\n" << tail;
+    EXPECT_EQ(r.exitCode, 0) << tail;
+}
+
+}  // namespace
+
+// Requests for places thousands of missing folders deep (no password needed), as a static file of
+// the page and as each kind of item the page asks for, are answered at once: 2,000 deep (4,000 bytes)
+// as a missing place (a listing of a missing folder lists nothing), 14,000 deep (28 KB, longer than
+// any path the program can name a file by) refused as too long. The program holds little memory
+// meanwhile and goes on serving.
+TEST_F(ShareBounds, PlacesThousandsOfMissingFoldersDeepAreAnsweredAtOnceInLittleMemory) {
+    auto levels = [](int n) {
+        std::string deep;
+        for (int i = 0; i < n; ++i) deep += "/a";
+        return deep;
+    };
+    const std::string deep = levels(2000), tooLong = levels(14000);
+    const struct {
+        std::string query;
+        int status;
+    } asked[] = {
+        {"", 404},
+        {"/index.html", 404},
+        {"?type=list&guid=G", 200},
+        {"?type=file&guid=G", 404},
+        {"?type=downloadtemp&guid=G", 404},
+        {"?type=supportfile&guid=G", 404},
+    };
+    std::vector<HttpReply> deepReplies, tooLongReplies;
+    HttpReply root;
+    AppRun r = served(
+        [&](uint16_t port) {
+            HttpTestClient browser("127.0.0.1", port);
+            for (const auto& a : asked) {
+                deepReplies.push_back(browser.get(deep + a.query));
+                tooLongReplies.push_back(browser.get(tooLong + a.query));
+            }
+            root = browser.get("/?type=list&guid=G");
+        },
+        residentBoundOfThisBuild(uint64_t(300) << 20));
+    expectBoundedRunEnded(r);
+    ASSERT_EQ(deepReplies.size(), std::size(asked));
+    ASSERT_EQ(tooLongReplies.size(), std::size(asked));
+    for (size_t i = 0; i < std::size(asked); ++i) {
+        EXPECT_EQ(deepReplies[i].status, asked[i].status) << asked[i].query;
+        EXPECT_EQ(tooLongReplies[i].status, 414) << asked[i].query;
+    }
+    EXPECT_NE(deepReplies[2].body.find("'items':[]"), std::string::npos) << deepReplies[2].body.substr(0, 400);
+    EXPECT_EQ(root.status, 200) << "the program goes on serving";
+}
+
+// 34 addresses open 30 connections each (each address within the 32 it may hold; 1,020 in all, past
+// the 1,000 the server takes) and send request heads that never end, a byte a second (never the 5
+// seconds' pause that ends a head). A new browser asks for the root's listing meanwhile: the slow
+// heads are cut at their bound of time, and the browser is answered within seconds.
+TEST_F(ShareBounds, HeadsTricklingInFromManyAddressesLeaveANewBrowserServed) {
+    constexpr int kAddresses = 34, kPerAddress = 30;
+    const rlim_t needed = kAddresses * kPerAddress + 300;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < needed && files.rlim_max >= needed) {
+        files.rlim_cur = needed;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        ::getrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < needed)
+        GTEST_SKIP() << "this host lets a process open " << files.rlim_cur << " files; the test and the program need "
+                     << needed;
+
+    HttpReply answer;
+    AppRun r = served([&](uint16_t port) {
+        std::vector<std::unique_ptr<HttpTestClient>> slow;
+        for (int a = 0; a < kAddresses; ++a) {
+            for (int i = 0; i < kPerAddress; ++i) {
+                slow.push_back(std::make_unique<HttpTestClient>("127.0.0.1", port));
+                slow.back()->setLocalAddress("127.0.1." + std::to_string(a + 1));
+                ASSERT_TRUE(slow.back()->sendRaw("GET /?type=list&guid=S HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: "))
+                    << a << " " << i;
+            }
+        }
+        HttpTestClient browser("127.0.0.1", port);
+        browser.setLocalAddress("127.0.2.1");
+        const std::string listing = "GET /?type=list&guid=NEW HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        ASSERT_TRUE(browser.sendRaw(listing));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(60));
+        std::vector<bool> open(slow.size(), true);
+        while (std::chrono::steady_clock::now() < until) {
+            // A second between the slow heads' bytes, unless the browser's answer comes first.
+            pollfd p{browser.descriptor(), POLLIN, 0};
+            if (::poll(&p, 1, 1000) > 0) {
+                answer = browser.readReply();
+                if (answer.status == 200) break;
+                // Turned away at the door: a browser asks again.
+                browser.close();
+                ASSERT_TRUE(browser.sendRaw(listing));
+            }
+            for (size_t k = 0; k < slow.size(); ++k) {
+                if (!open[k]) continue;
+                pollfd s{slow[k]->descriptor(), POLLIN, 0};
+                char byte = 'a';
+                if ((::poll(&s, 1, 0) > 0 && (s.revents & (POLLIN | POLLHUP | POLLERR))) ||
+                    ::send(slow[k]->descriptor(), &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
+                    open[k] = false;
+            }
+        }
+    });
+    expectBoundedRunEnded(r);
+    EXPECT_EQ(answer.status, 200) << "the new browser was not served while the slow heads trickled in";
+    EXPECT_NE(answer.body.find("'isSame':1"), std::string::npos) << answer.body.substr(0, 400);
+}
