@@ -337,12 +337,13 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
     for (int attempt = 0; attempt < 2; ++attempt) {
         Helper helper;
         if (!pool.acquire(helper, failed.error)) return notTheFiles(failed);
-        PZ_LOG_DEBUG(kLogClass, __func__, "decoding {} in helper {} {}", name, helper.pid, threadPlaceText());
         if (Error error; !decode::sendRequest(helper.socket.get(), request, file, &error)) {
             failed.error = pool.discard(helper).why;
             PZ_LOG_DEBUG(kLogClass, __func__, "helper {} gone before {}: {}", helper.pid, name, failed.error);
             continue;
         }
+        // Said once the helper holds the request: from here an end of the helper ends this decode.
+        PZ_LOG_DEBUG(kLogClass, __func__, "decoding {} in helper {} {}", name, helper.pid, threadPlaceText());
         Reply reply;
         // Given back once the helper has answered or ended: whatever its decode held is free then.
         DecodeBudget::Room room;
