@@ -47,6 +47,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/VipsSetup.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/ui/PhotoLibraryAlerts.h"
 #include "platform/photos/values/PhotoLibraryService.h"
@@ -260,6 +261,12 @@ int main(int argc, char** argv) {
         std::perror("photozelto: signalfd");
         return 1;
     }
+
+    // The picture library sets a variable of the environment when it starts; started lazily, by
+    // whichever worker decodes first, that could race with another thread reading the environment
+    // to start a decode helper, which the C library does not allow. Started here, while the program
+    // has one thread.
+    platform::vipsSetup::ensure();
 
     switch (options.command) {
         case ProgramOptions::Command::ImportPhotos:
