@@ -158,6 +158,10 @@ public:
     // lock keeps from the screen, and `opening` itself, whose passwords were just given. Paging
     // asks no password, so a file that a tap in the list would ask it of is passed over.
     std::vector<std::string> pageableFiles(std::vector<std::string> files, const std::string& opening) const;
+    // Whether a picture drawn from the file at `path` may show on this screen (a tile's or a row's
+    // thumbnail): every lock on it is among those it opened. The file's own password given to open
+    // it once is not: like a locked folder, it asks again at the next tap, and shows locked.
+    bool mayShowPicture(const std::string& path) const override;
 
     // ---- Display type and order ----
     // The sort segment changed: the display type follows it (not stored as the setting).

@@ -61,6 +61,10 @@ std::vector<std::string> FileManagerBaseController::pageableFiles(std::vector<st
     return files;
 }
 
+bool FileManagerBaseController::mayShowPicture(const std::string& path) const {
+    return AccessGate::mayReach(path, openedLocks());
+}
+
 bool FileManagerBaseController::isListable(const std::string& path, const AccessGate::Opened& opened) {
     if (AccessGate::mayList(path, opened)) return true;
     // A copy on its way to its place (a search may find what is in it) is no item to ask a
@@ -295,7 +299,9 @@ std::shared_ptr<ui::TableViewCell> FileManagerBaseController::cellForRowAtIndexP
         cell->imageView()->setCornerRadius(5);
         cell->imageView()->setClipsToBounds(true);
         const std::string ext = PathText::lowerExtension(path);
-        if (USupportFile::isSystemPreviewByExtension(ext)) {
+        // A picture a lock keeps from this screen shows its type, as a locked folder's row shows
+        // the plain folder: nothing of it is read or drawn.
+        if (USupportFile::isSystemPreviewByExtension(ext) && mayShowPicture(path)) {
             cell->imageView()->setImage(ui::ImageRef::named("Placeholder.png"));
             imageLoader_->loadImage(
                 path, ip,
@@ -324,7 +330,8 @@ void FileManagerBaseController::onIconImageLoadFinisehd(const std::string& path,
         if (s->showItemstype() == 1) return;
         std::optional<ui::IndexPath> at = ip;
         if (s->getItem(ip) != path) at = s->findItemByFilePath(path);  // the rows moved meanwhile
-        if (!at) return;
+        // Locked since it was asked for: it is not shown.
+        if (!at || !s->mayShowPicture(path)) return;
         auto cell = s->tableView()->cellForRowAtIndexPath(*at);
         if (!cell) return;  // not on screen: dropped
         const double scale = platform::Device::screenScale();

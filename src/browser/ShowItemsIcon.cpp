@@ -62,13 +62,16 @@ void ShowItemsIcon::loadViews() {
     } else {
         assetImageView_->setCornerRadius(5);
         const std::string ext = PathText::lowerExtension(filepath_);
-        if (USupportFile::isSystemPreviewByExtension(ext)) {
+        if (!USupportFile::isSystemPreviewByExtension(ext)) {
+            assetImageView_->setImage(ui::ImageRef::named(PictureUtil::getFileTypeImageNameByExtension(ext)));
+        } else if (delegate && !delegate->mayShowPicture(filepath_)) {
+            // A picture a lock keeps from the listing shows the lock, as a locked folder's tile does.
+            assetImageView_->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
+        } else {
             assetImageView_->setImage(ui::ImageRef::named("Placeholder.png"));
             if (auto loader = delegate ? delegate->imageLoader() : nullptr)
                 loader->loadImage(filepath_, std::static_pointer_cast<ShowItemsIcon>(shared_from_this()),
                                   std::static_pointer_cast<ShowItemsIcon>(shared_from_this()));
-        } else {
-            assetImageView_->setImage(ui::ImageRef::named(PictureUtil::getFileTypeImageNameByExtension(ext)));
         }
     }
     addSubview(assetImageView_);
@@ -177,8 +180,11 @@ void ShowItemsIcon::onIconImageLoadFinisehd(const std::string& path, const std::
     std::weak_ptr<ShowItemsIcon> weak = std::static_pointer_cast<ShowItemsIcon>(shared_from_this());
     platform::performOnMain(
         [weak, path, image] {
-            if (auto self = weak.lock(); self && self->filepath_ == path)
-                self->assetImageView_->setImage(pictureRef(image));
+            auto self = weak.lock();
+            if (!self || self->filepath_ != path) return;
+            // Locked since it was asked for: it is not shown.
+            if (auto listing = self->delegate_.lock(); listing && !listing->mayShowPicture(path)) return;
+            self->assetImageView_->setImage(pictureRef(image));
         },
         false);
 }

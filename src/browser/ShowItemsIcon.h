@@ -1,5 +1,6 @@
 // ShowItemsIcon.h — one 75 x 75 tile of the icon grid: a thumbnail or type icon with the name
-// under it, and for a folder the number of items it holds (nothing for a locked folder). A tap
+// under it, and for a folder the number of items it holds (nothing for a locked folder). A locked
+// folder, and a picture behind a lock the listing has not opened, show the lock picture. A tap
 // toggles its selection while the listing edits and opens the item otherwise; a long press is
 // reported to the listing. Main thread only, except the thumbnail hand-off.
 #pragma once

@@ -118,11 +118,24 @@ platform::Image ELCAsset::localPicture(const std::string& path, bool isDir) {
     return platform::FileStatus::target(thumb) ? cachedPicture(thumb) : platform::Image();
 }
 
+bool ELCAsset::showsLock(const ELcAssetCellProtocol* grid) {
+    const bool locked = grid ? !grid->mayShowPicture(filepath_) : !AccessGate::mayReach(filepath_);
+    if (locked != showsLock_) {
+        showsLock_ = locked;
+        // The picture read before goes with the lock, and comes again (below) when it goes.
+        assetImageView_->setImage(locked ? ui::ImageRef::named("LockPhotoAlbum.png") : ui::ImageRef{});
+    }
+    return locked;
+}
+
 void ELCAsset::requestLocalPicture(bool again) {
     if (asset_ || !assetImageView_ || !superview()) return;
+    auto grid = delegate_.lock();
+    // Asked at each placement: a picture behind a lock the grid has not opened shows the lock, and
+    // neither its cached thumbnail is read nor a new one made for it.
+    if (!isDirectory_ && showsLock(grid.get())) return;
     if (!again && (pictureQueued_ || assetImageView_->hasImage())) return;
     if (isDirectory_ && AccessGate::hasOwnLock(filepath_)) return;  // it shows the lock
-    auto grid = delegate_.lock();
     platform::JobPool* pool = grid ? grid->thumbnailPool() : nullptr;
     if (!pool) {
         // A tile of no grid (nothing runs its work): read where it is shown.
@@ -144,7 +157,8 @@ void ELCAsset::requestLocalPicture(bool again) {
                     auto self = weak.lock();
                     if (!self) return;
                     self->pictureQueued_ = false;
-                    if (image && self->assetImageView_) self->assetImageView_->setImage(pictureRef(image));
+                    if (image && self->assetImageView_ && !self->showsLock_)
+                        self->assetImageView_->setImage(pictureRef(image));
                 },
                 false);
         },
@@ -287,7 +301,7 @@ void ELCAsset::updateDirectoryTitle() {
 }
 
 void ELCAsset::setThumbnail(const platform::Image& image) {
-    if (assetImageView_ && image) assetImageView_->setImage(pictureRef(image));
+    if (assetImageView_ && image && !showsLock_) assetImageView_->setImage(pictureRef(image));
 }
 
 void ELCAsset::setSelected(bool on) {

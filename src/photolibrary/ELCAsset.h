@@ -1,7 +1,8 @@
 // ELCAsset.h — one square tile of the photo grids, 75 points a side: a picture or video of the
 // device library, or a picture, video or sub-folder of a local album. It shows the thumbnail, a
 // video's strip and duration, a folder's orange frame, item count and name (the lock picture and
-// no count for a locked folder), a file's name, and the selection mark; it reports taps and long
+// no count for a locked folder), a file's name (and the lock picture for a file behind a lock its
+// grid has not opened), and the selection mark; it reports taps and long
 // presses to its grid. Main thread only, except that its picture (a library tile's thumbnail, a
 // file tile's cached thumbnail, a folder tile's cover) is read or made on the grid's pool, never on
 // the main loop, and shown on the main thread.
@@ -57,7 +58,7 @@ public:
     void setDirectoryTitle(bool isPass);
     // A folder tile's title, count and picture again (the folder changed).
     void updateDirectoryTitle();
-    // Shows a thumbnail made elsewhere (the grid's worker).
+    // Shows a thumbnail made elsewhere (the grid's worker), unless the tile shows the lock.
     void setThumbnail(const platform::Image& image);
     // A file tile that is on a row and shows no picture: it read the cache before its thumbnail
     // was there.
@@ -88,6 +89,10 @@ private:
     // Asks the grid's pool for a file or folder tile's picture while the tile is on a row, unless it
     // shows one or has asked already (`again`: asked anew, the folder changed); shown when it comes.
     void requestLocalPicture(bool again);
+    // Whether a file tile shows the lock picture: `grid` (none: a tile of no grid, which opened
+    // nothing) has not opened every lock on the file. The picture shown follows the answer.
+    bool showsLock(const ELcAssetCellProtocol* grid);
+    bool showsLock_ = false;
     // Above the making of missing thumbnails: a read of what is made is quick.
     static constexpr int kLocalPicturePriority = 2;
     bool pictureQueued_ = false;

@@ -2,6 +2,9 @@
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "Common/Utils/items/AccessGate.h"
 
 class ELCAsset;
 namespace platform {
@@ -25,6 +28,10 @@ public:
     // Where a library tile has its thumbnail made: the grid's pool, which drops the work of tiles
     // that left the screen and ends with the grid. None: the tile makes it at once.
     virtual platform::JobPool* thumbnailPool() { return nullptr; }
+    // Whether a picture drawn from the file at `path` may show on the grid: no lock on it the grid
+    // has not opened (a grid that says nothing opened none). A tile of any other file shows the
+    // lock picture, and no thumbnail of it is read or made for it.
+    virtual bool mayShowPicture(const std::string& path) const { return AccessGate::mayReach(path); }
     // A file or folder tile was placed in a row (`shown`) or taken out of it.
     virtual void tileVisibilityChanged(ELCAsset& tile, bool shown) {
         (void)tile;

@@ -120,6 +120,10 @@ public:
     // A tile came on screen (its thumbnail, when still to be made, goes first) or left it (back to
     // its place in the album's order).
     void tileVisibilityChanged(ELCAsset& tile, bool shown) override;
+    // A picture behind a lock this grid has not opened shows the lock, as in the browser's grid.
+    bool mayShowPicture(const std::string& path) const override {
+        return PhotoFileManagerController::mayShowPicture(path);
+    }
 
     // ---- Counts and title ----
     void setNumberDisplay();
@@ -208,6 +212,7 @@ private:
             screen_.listingEnded(listed, again);
         }
         bool isOnScreen(const ELCAsset& tile) override;
+        AccessGate::Opened openedLocks() override { return screen_.openedLocks(); }
         bool showsNoPicture(const ELCAsset& tile) override { return tile.showsNoPicture(); }
         void thumbnailMade(ELCAsset& tile, const platform::Image& image) override;
         void thumbnailsDone(uint64_t count) override {

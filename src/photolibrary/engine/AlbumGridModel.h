@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/Utils/items/AccessGate.h"
 #include "photolibrary/engine/AlbumListing.h"
 #include "photolibrary/engine/AlbumThumbnailRun.h"
 #include "platform/foundation/JobPool.h"
@@ -75,6 +76,9 @@ public:
         virtual void listingEnded(const ListedPaths& listed, bool again) = 0;
         // Whether `tile` is on screen now.
         virtual bool isOnScreen(const Tile& tile) = 0;
+        // The locks the screen has opened: a run makes no thumbnail of a picture behind any other
+        // (its tile shows the lock).
+        virtual AccessGate::Opened openedLocks() = 0;
         // Whether `tile` shows no picture though it has read the cache (a tile not yet on a row
         // reads it when it comes on one: false).
         virtual bool showsNoPicture(const Tile& tile) = 0;
@@ -174,7 +178,7 @@ public:
             runTiles_.push_back(t);
         }
         if (pictures.empty()) return nullptr;
-        thumbRun_ = std::make_shared<AlbumThumbnailRun>(std::move(pictures), std::move(reread));
+        thumbRun_ = std::make_shared<AlbumThumbnailRun>(std::move(pictures), std::move(reread), screen_.openedLocks());
         return thumbRun_;
     }
     // Settles the run's pictures whose thumbnails are there, and queues the missing ones, a batch a

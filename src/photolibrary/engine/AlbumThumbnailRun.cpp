@@ -18,6 +18,8 @@ bool AlbumThumbnailRun::findMissing(const std::function<bool()>& cancelled) {
         std::set_union(missing.begin(), missing.end(), reread_.begin(), reread_.end(), std::back_inserter(both));
         missing = std::move(both);
     }
+    // Asked of the missing ones only: most pictures of a grid shown before have their thumbnails.
+    std::erase_if(missing, [&](size_t picture) { return !AccessGate::mayReach(pictures_[picture], opened_); });
     {
         platform::MutexLock lock(mutex_);
         remaining_ = missing.size();

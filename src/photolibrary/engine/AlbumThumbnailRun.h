@@ -13,21 +13,26 @@
 #include <utility>
 #include <vector>
 
+#include "Common/Utils/items/AccessGate.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/graphics/Image.h"
 
 class AlbumThumbnailRun {
 public:
     // `reread`: the pictures (by index) whose tile shows none though the cache may hold their
-    // thumbnail (the tile read the cache before it was there): they count as missing.
-    explicit AlbumThumbnailRun(std::vector<std::string> pictures, std::vector<size_t> reread = {})
-        : pictures_(std::move(pictures)), reread_(std::move(reread)) {}
+    // thumbnail (the tile read the cache before it was there): they count as missing. `opened`: the
+    // locks the grid has opened; a picture behind any other is never missing (nothing is made of it
+    // for this grid, whose tile of it shows the lock).
+    explicit AlbumThumbnailRun(std::vector<std::string> pictures, std::vector<size_t> reread = {},
+                               AccessGate::Opened opened = {})
+        : pictures_(std::move(pictures)), reread_(std::move(reread)), opened_(std::move(opened)) {}
 
     // The path of the run's picture `index`.
     const std::string& picture(size_t index) const { return pictures_[index]; }
     size_t pictureCount() const { return pictures_.size(); }
 
-    // Finds which of the run's pictures have no thumbnail or are to be read again (on the job);
+    // Finds which of the run's pictures the grid may see have no thumbnail or are to be read again
+    // (on the job);
     // false, and the run cancelled, when `cancelled` says so meanwhile. None may be missing.
     bool findMissing(const std::function<bool()>& cancelled);
     // The pictures found missing, by index, in order; set by findMissing before anyone queues them.
@@ -58,7 +63,8 @@ public:
 private:
     const std::vector<std::string> pictures_;
     const std::vector<size_t> reread_;  // in order
-    std::vector<size_t> missing_;       // written by the job before the main thread reads it
+    const AccessGate::Opened opened_;
+    std::vector<size_t> missing_;  // written by the job before the main thread reads it
     platform::Mutex mutex_;
     std::condition_variable ended_;               // a task ended
     size_t remaining_ PZ_GUARDED_BY(mutex_) = 0;  // tasks queued and not yet ended

@@ -762,7 +762,8 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
             "{'name':'" + StringUtil::jsonCharFilter(whole ? name : PathText::nameNoExtension(name)) + "','url':'";
         item.urlTail = encoded + (item.isdir ? "?type=child" : "?type=file");
         if (!item.isdir) item.downloadTail = encoded + "?type=downloadtemp";
-        item.iconPerBrowser = isIconPerBrowser(item.isdir);
+        // A file with a lock of its own shows its thumbnail to a browser that gave its password only.
+        item.iconPerBrowser = isIconPerBrowser(item.isdir) || (!item.isdir && AccessGate::hasOwnLock(path));
         listing.iconPerBrowser = listing.iconPerBrowser || item.iconPerBrowser;
         if (!item.iconPerBrowser) item.tail = "','iconurl':'" + StringUtil::jsonCharFilter(iconurl(path, item.isdir));
         item.tail += "','isdir':" + flag(item.isdir) + ",'id':" + std::to_string(listing.items.size()) +
@@ -845,7 +846,11 @@ void UHTTPConnection::writeItems(std::string& out, const ShareListingCache::List
         }
         if (item.iconPerBrowser) {
             out += "','iconurl':'";
-            out += StringUtil::jsonCharFilter(iconurl(folder + "/" + item.name, item.isdir));
+            // A file the browser may not reach has no picture on the page (as one whose thumbnail
+            // cannot be made), and none is made for it.
+            const std::string path = folder + "/" + item.name;
+            if (item.isdir || isAccessibleItem(FileUtil::getDocumentRelativePath(path)))
+                out += StringUtil::jsonCharFilter(iconurl(path, item.isdir));
         }
         out += item.tail;
         char digits[24];

@@ -154,7 +154,8 @@ public:
     virtual std::string iconurl(const std::string& path, bool isdir);  // hook
     // Whether iconurl of such an item depends on the browser asking: then it is asked for every
     // listing; else once, when the folder's listing is made (hook: the base's icons are the same
-    // for every browser).
+    // for every browser). A file with a lock of its own is asked for each browser whatever this
+    // says, and iconurl is asked of it only for a browser that gave its password.
     virtual bool isIconPerBrowser(bool /*isdir*/) const { return false; }  // hook
     // Whether files are listed with their extensions (hook); a folder has none and is listed whole.
     virtual bool isShowFileExtension() const { return true; }

@@ -59,6 +59,7 @@ struct RecordingGridScreen : Model::Screen, std::enable_shared_from_this<Recordi
         listedCount = listed.size();
     }
     bool isOnScreen(const StandInTile&) override { return false; }
+    AccessGate::Opened openedLocks() override { return {}; }
     bool showsNoPicture(const StandInTile& tile) override { return tile.blank && tile.thumbnails == 0; }
     void thumbnailMade(StandInTile& tile, const platform::Image& image) override {
         if (image) ++tile.thumbnails;

@@ -1285,6 +1285,48 @@ struct HeldThumbnails {
     HeldThumbnails& operator=(const HeldThumbnails&) = delete;
 };
 
+// An album's picture and video locked on their own (a copy out of a locked archive, say): the
+// listing gives a browser that has not given their password no address of their thumbnails and has
+// none made; one that gave it (here with a zip of the picture) gets the picture's, which no other
+// browser is served.
+TEST_F(PhotoShare, APictureLockedOnItsOwnShowsItsThumbnailOnlyToABrowserThatGaveItsPassword) {
+    const fs::path trip = docs / ".Trip";
+    fs::create_directories(trip);
+    for (auto name : {"a.png", "b.png"}) ASSERT_TRUE(fixtures::writeQuadrantPicture((trip / name).string(), 40, 30));
+    ASSERT_TRUE(fixtures::writeTestVideo((trip / "v.mp4").string(), 64, 48, 2));
+    for (auto name : {"b.png", "v.mp4"}) ASSERT_TRUE(FileManagerUtil::saveFilePassword((trip / name).string(), "pw"));
+    auto thumbnailOf = [&](const std::string& name) {
+        return ThumbnailCache::getThumbFileForPath((trip / name).string(), false, false);
+    };
+    // The listing names the files without their extensions.
+    auto iconOf = [&](const std::string& listing, const std::string& name) {
+        const size_t at = listing.find("{'name':'" + name + "'");
+        return at == std::string::npos ? std::string("<none>") : field(listing.substr(at), "iconurl");
+    };
+    {
+        HeldThumbnails held;
+        const std::string listing = list("/.Trip");
+        EXPECT_NE(iconOf(listing, "a").find("?type=supportfile"), std::string::npos) << listing;
+        EXPECT_TRUE(ShareThumbnails::shared().isPending(thumbnailOf("a.png"))) << "asked for by the listing";
+        for (auto name : {"b", "v"}) EXPECT_EQ(iconOf(listing, name), "") << listing;
+        EXPECT_FALSE(ShareThumbnails::shared().isPending(thumbnailOf("b.png")));
+    }
+
+    auto zip = post("/?type=zip&guid=" + std::string(kGuid) + "&password=pw", "items0=" + enc("/.Trip/b.png?type=file"),
+                    {{"Content-Type", "application/x-www-form-urlencoded"}});
+    ASSERT_EQ(field(zip.body, "isSame"), "1") << zip.body;
+    ASSERT_TRUE(
+        eventually([&] { return field(get("/?type=status&guid=" + std::string(kGuid)).body, "isFinished") == "1"; }));
+    const std::string listing = list("/.Trip");
+    EXPECT_EQ(iconOf(listing, "v"), "") << listing;
+    const std::string icon = iconOf(listing, "b");
+    ASSERT_NE(icon.find("?type=supportfile"), std::string::npos) << listing;
+    EXPECT_NE(get(icon + "&guid=stranger").status, 200);
+    const HttpReply thumbnail = get(icon + "&guid=" + std::string(kGuid));
+    EXPECT_EQ(thumbnail.status, 200);
+    EXPECT_TRUE(platform::Image::withData(std::vector<uint8_t>(thumbnail.body.begin(), thumbnail.body.end())));
+}
+
 TEST_F(PhotoShare, UploadsAreAnsweredBeforeTheirThumbnailsAndHugePicturesGetNone) {
     // Four hundred million pixels in a file of some tens of kilobytes.
     const fs::path hugeFile = container.home() / "huge.png";
