@@ -108,6 +108,7 @@ TEST_F(PdfViewerTest, TheStripJumpsToItsPageAndFollowsSwipes) {
     driver.advance(1);
     // A strip button jumps without scrolling the strip, and shows the controls for 10 s.
     ASSERT_TRUE(driver.tapButtonWithTag(20003));
+    EXPECT_TRUE(waitForPage(3));
     EXPECT_EQ(viewer->currentIndex(), 3u);
     EXPECT_EQ(strip->contentOffset().x, 0);
     EXPECT_EQ(strip->buttonForIndex(3)->backgroundColor(), Color::lightGrayColor());
@@ -145,6 +146,7 @@ TEST_F(PdfViewerTest, TheStripMakesButtonsOnlyForThePagesInSight) {
     EXPECT_NE(shown.find(" [1501]"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(" 1 "), std::string::npos) << shown;
     ASSERT_TRUE(driver.tapButtonWithTag(PageScrollView::kButtonTagBase + 1502));
+    EXPECT_TRUE(waitForPage(1502));
     EXPECT_EQ(viewer->currentIndex(), 1502u);
     EXPECT_EQ(viewer->title(), "1503/2000-book");
 }
@@ -255,6 +257,7 @@ TEST_F(PdfViewerTest, BookmarkRestoresPageAndZoomOfItsOrientation) {
     open(path);
     viewer->showHoverView();
     ASSERT_TRUE(driver.tapButtonWithTag(20006));
+    ASSERT_TRUE(waitForPage(6));
     viewer->findImageViewByIndex(6)->pinchZoom(1.5);
     viewer->actionMethod();
     ASSERT_TRUE(driver.answerAlert(std::string("Add Bookmark")));
@@ -297,7 +300,7 @@ TEST_F(PdfViewerTest, GoToPageClampsTheNumberAndIgnoresAnEmptyField) {
         ASSERT_TRUE(driver.answerAlert(std::string("OK")));
         driver.pump();
         EXPECT_EQ(viewer->currentIndex(), k.index) << k.typed;
-        EXPECT_TRUE(viewer->findImageViewByIndex(k.index)) << k.typed;
+        EXPECT_TRUE(waitForPage(k.index)) << k.typed;
     }
 }
 

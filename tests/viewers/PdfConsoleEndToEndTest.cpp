@@ -85,7 +85,8 @@ TEST(PdfConsoleEndToEnd, APdfOfAMillionPagesOpensWithoutHoldingTheMainThread) {
     options.input = "tap 1.1\n";
     options.signalWhen = "\"million.pdf\"";  // the folder is listed
     options.whileRunning = [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); };
-    options.inputOnceSeen = "tap million.pdf\nwait for \"PDFPage 1 of 1000000 612x792\" 600\n";
+    // The wait names the page otherwise than the step does, which would take the wait's echo for it.
+    options.inputOnceSeen = "tap million.pdf\nwait for \"1 of 1000000 612x792\" 600\n";
     options.thenSteps = {{"PDFPage 1 of 1000000 612x792",
                           [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
     options.timeoutSeconds = testSeconds(300);
@@ -96,6 +97,41 @@ TEST(PdfConsoleEndToEnd, APdfOfAMillionPagesOpensWithoutHoldingTheMainThread) {
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_NE(transcriptAfter(r.output, "tap million.pdf").find("PDFPage 1 of 1000000 612x792"), std::string::npos)
         << r.output;
+    ASSERT_GE(before, 0);
+    ASSERT_GE(after, before);
+    EXPECT_LT(after - before, testSeconds(1)) << "seconds of the main thread's processor time";
+}
+
+// "Go to Page" with the last of a million pages: the page is found on the screen's job, as at
+// opening (poppler builds every page before it on the way there), and from the jump to that page on
+// screen the main thread spends well under a second of processor time.
+TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) {
+    constexpr size_t kPages = 1000000;
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfOfManyPages((docs / "million.pdf").string(), kPages));
+    int pid = 0;
+    double before = -1, after = -1;
+    AppRunOptions options;
+    options.started = [&pid](int started) { pid = started; };
+    options.input = "tap 1.1\n";
+    options.signalWhen = "\"million.pdf\"";  // the folder is listed
+    // Each wait names its page otherwise than the step does, which would take the wait's echo for it.
+    options.inputOnceSeen = "tap million.pdf\nwait for \"1 of 1000000 612x792\" 600\n";
+    options.thenSteps = {{"PDFPage 1 of 1000000 612x792",
+                          [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); },
+                          "touch\nwait for 1/1000000-million\ntap Action\nalert \"Go to Page\"\nalert OK 1000000\n"
+                          "wait for \"1000000 of 1000000 612x792\" 600\n"},
+                         {"PDFPage 1000000 of 1000000 612x792",
+                          [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
+    options.timeoutSeconds = testSeconds(300);
+    AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const std::string went = transcriptAfter(r.output, "wait for \"1000000 of 1000000 612x792\" 600");
+    EXPECT_NE(went.find("PDFPage 1000000 of 1000000 612x792"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"1000000/1000000-million\""), std::string::npos) << r.output;
     ASSERT_GE(before, 0);
     ASSERT_GE(after, before);
     EXPECT_LT(after - before, testSeconds(1)) << "seconds of the main thread's processor time";
