@@ -18,6 +18,7 @@
 #include "TestTime.h"
 #include "ToolCannotRun.h"
 #include "platform/foundation/Container.h"
+#include "platform/pdf/PdfDocument.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +136,33 @@ TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) 
     ASSERT_GE(before, 0);
     ASSERT_GE(after, before);
     EXPECT_LT(after - before, testSeconds(1)) << "seconds of the main thread's processor time";
+}
+
+// A PDF whose catalog nests an array 20,000 deep makes poppler complain tens of thousands of times
+// as it opens and finds the page: the log holds the first few of those messages, one warning that
+// more came, and their count after each of the two (not a line for each).
+TEST(PdfConsoleEndToEnd, TheLibrarysComplaintsAboutADamagedPdfAreLoggedAFewThenCounted) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfWithDeepArray((docs / "deep.pdf").string(), 20000));
+    AppRun r =
+        runApp({"--home", c.home().string(), "--log", "info"}, "tap 1.1\ntap deep.pdf\nwait for \"1 of 1 612x792\"\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    size_t lines = 0, counted = 0;
+    std::istringstream log(r.errors);
+    for (std::string line; std::getline(log, line);) {
+        const std::string said = "PdfDocument:poppler deep.pdf: ";
+        const size_t at = line.find(said);
+        if (at == std::string::npos) continue;
+        ++lines;
+        const std::string rest = line.substr(at + said.size());
+        if (rest.find(" messages in all") != std::string::npos) counted = std::stoul(rest);
+    }
+    EXPECT_LE(lines, size_t(platform::PdfDocument::kLoggedMessages + 3)) << r.errors.substr(0, 4000);
+    EXPECT_GT(lines, 0u) << r.errors.substr(0, 4000);
+    EXPECT_GE(counted, 20000u) << r.errors.substr(0, 4000);
 }
 
 TEST(PdfConsoleEndToEnd, TwoTapsZoomThePageInAndTwoMoreZoomItOut) {
