@@ -8,13 +8,14 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "AppRunner.h"
+#include "Common/Utils/services/SystemUtils.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
 #include "TestTime.h"
-#include "Common/Utils/services/SystemUtils.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -33,6 +34,9 @@ struct ProgramStop {
     const char* name;
     int signal;  // 0: the console's quit
 };
+
+// Named in the test's name and its messages.
+void PrintTo(const ProgramStop& stop, std::ostream* out) { *out << stop.name; }
 
 class ProgramEndWhilePopplerReads : public ::testing::TestWithParam<ProgramStop> {};
 
@@ -73,4 +77,6 @@ TEST_P(ProgramEndWhilePopplerReads, TheProgramEndsWithinTheBoundWithItsSettingsA
 
 INSTANTIATE_TEST_SUITE_P(QuitOrSignal, ProgramEndWhilePopplerReads,
                          ::testing::Values(ProgramStop{"quit", 0}, ProgramStop{"SIGTERM", SIGTERM}),
-                         [](const ::testing::TestParamInfo<ProgramStop>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ProgramStop>& info) {
+                             return std::string(info.param.name);
+                         });
