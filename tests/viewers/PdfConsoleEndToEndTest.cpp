@@ -104,10 +104,18 @@ TEST(PdfConsoleEndToEnd, APdfOfAMillionPagesOpensWithoutHoldingTheMainThread) {
 }
 
 // "Go to Page" with the last of a million pages: the page is found on the screen's job, as at
-// opening (poppler builds every page before it on the way there), and from the jump to that page on
-// screen the main thread spends well under a second of processor time.
+// opening (poppler builds every page before it on the way there, some 1 KB each), and from the jump
+// to that page on screen the main thread spends well under a second of processor time.
 TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer doubles what poppler's pages take: a fifth of them, within a few gigabytes.
+    constexpr size_t kPages = 200000;
+    constexpr uint64_t kResident = uint64_t(2560) << 20;
+#else
     constexpr size_t kPages = 1000000;
+    constexpr uint64_t kResident = uint64_t(1536) << 20;
+#endif
+    const std::string pages = std::to_string(kPages);
     TestContainer c;
     const fs::path docs = platform::Container::documents() / "Papers";
     fs::create_directories(docs);
@@ -119,20 +127,23 @@ TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) 
     options.input = "tap 1.1\n";
     options.signalWhen = "\"million.pdf\"";  // the folder is listed
     // Each wait names its page otherwise than the step does, which would take the wait's echo for it.
-    options.inputOnceSeen = "tap million.pdf\nwait for \"1 of 1000000 612x792\" 600\n";
-    options.thenSteps = {{"PDFPage 1 of 1000000 612x792",
-                          [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); },
-                          "touch\nwait for 1/1000000-million\ntap Action\nalert \"Go to Page\"\nalert OK 1000000\n"
-                          "wait for \"1000000 of 1000000 612x792\" 600\n"},
-                         {"PDFPage 1000000 of 1000000 612x792",
-                          [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
+    options.inputOnceSeen = "tap million.pdf\nwait for \"1 of " + pages + " 612x792\" 600\n";
+    options.thenSteps = {
+        {"PDFPage 1 of " + pages + " 612x792",
+         [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); },
+         "touch\nwait for 1/" + pages + "-million\ntap Action\nalert \"Go to Page\"\nalert OK " + pages +
+             "\nwait for \"" + pages + " of " + pages + " 612x792\" 600\n"},
+        {"PDFPage " + pages + " of " + pages + " 612x792",
+         [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
     options.timeoutSeconds = testSeconds(300);
+    options.residentLimitBytes = kResident;
     AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
     ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
-    const std::string went = transcriptAfter(r.output, "wait for \"1000000 of 1000000 612x792\" 600");
-    EXPECT_NE(went.find("PDFPage 1000000 of 1000000 612x792"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("\"1000000/1000000-million\""), std::string::npos) << r.output;
+    EXPECT_FALSE(r.residentLimitPassed) << r.peakResidentBytes;
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    const std::string went = transcriptAfter(r.output, "wait for \"" + pages + " of " + pages + " 612x792\" 600");
+    EXPECT_NE(went.find("PDFPage " + pages + " of " + pages + " 612x792"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"" + pages + "/" + pages + "-million\""), std::string::npos) << r.output;
     ASSERT_GE(before, 0);
     ASSERT_GE(after, before);
     EXPECT_LT(after - before, testSeconds(1)) << "seconds of the main thread's processor time";
