@@ -219,7 +219,7 @@ bool PDFViewScrollController::arePagesAtHand(const std::vector<int64_t>& indices
     auto doc = pdfDocument_ ? pdfDocument_->getPDFDoc() : nullptr;
     if (!doc) return true;  // a white page says why
     return std::all_of(indices.begin(), indices.end(),
-                       [&](int64_t i) { return i >= doc->pageCount() || doc->pageSizeIfFound(int(i + 1)); });
+                       [&](int64_t i) { return i >= doc->pageCount() || doc->isPageAtHand(int(i + 1)); });
 }
 
 void PDFViewScrollController::findPages(std::vector<int64_t> indices,

@@ -59,8 +59,8 @@ void UPDFScrollView::displayDocument(const std::shared_ptr<UPDFDocument>& docume
     auto doc = document ? document->getPDFDoc() : nullptr;
     if (doc) {
         // At hand on the main loop (the screen finds a page on its job first); found here otherwise.
-        auto size = doc->pageSizeIfFound(int(index + 1));
-        if (!size) size = doc->pageSize(int(index + 1));
+        const int number = int(index + 1);
+        const auto size = doc->isPageAtHand(number) ? doc->pageSizeIfFound(number) : doc->pageSize(number);
         if (size && size->width > 0 && size->height > 0) box = *size;
     }
     pdfScale_ = box.width > 0 ? frame().width() / box.width : 1;

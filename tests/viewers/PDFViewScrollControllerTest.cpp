@@ -304,6 +304,25 @@ TEST_F(PdfViewerTest, GoToPageClampsTheNumberAndIgnoresAnEmptyField) {
     }
 }
 
+// A document that counts five pages and holds two: a page poppler looks for and cannot read is shown
+// as white paper, once found to be missing, and the pager goes on around it.
+TEST_F(PdfViewerTest, APageTheDocumentCannotReadShowsAsWhitePaper) {
+    const std::string path = docs + "/short.pdf";
+    std::ofstream(path, std::ios::binary) << fixtures::pdfOfObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+    open(path);
+    EXPECT_EQ(viewer->pageCount(), 5u);
+    swipeTo(3);
+    auto page = viewer->findImageViewByIndex(3);
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->describeSelf().find("PDFPage 4 of 5 0x0"), std::string::npos) << page->describeSelf();
+    EXPECT_EQ(darkPixels(page->imageView()->drawTile({{0, 0}, {64, 64}}, 1.0)), 0);
+    swipeTo(1);
+    EXPECT_NE(viewer->findImageViewByIndex(1)->describeSelf().find("PDFPage 2 of 5 612x792"), std::string::npos);
+}
+
 TEST_F(PdfViewerTest, DocumentsThatCannotBeShownSayWhy) {
     std::ofstream(docs + "/broken.pdf") << "%PDF-1.4 nothing more";
     open(docs + "/broken.pdf");

@@ -128,13 +128,12 @@ TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) 
     options.signalWhen = "\"million.pdf\"";  // the folder is listed
     // Each wait names its page otherwise than the step does, which would take the wait's echo for it.
     options.inputOnceSeen = "tap million.pdf\nwait for \"1 of " + pages + " 612x792\" 600\n";
-    options.thenSteps = {
-        {"PDFPage 1 of " + pages + " 612x792",
-         [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); },
-         "touch\nwait for 1/" + pages + "-million\ntap Action\nalert \"Go to Page\"\nalert OK " + pages +
-             "\nwait for \"" + pages + " of " + pages + " 612x792\" 600\n"},
-        {"PDFPage " + pages + " of " + pages + " 612x792",
-         [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
+    options.thenSteps = {{"PDFPage 1 of " + pages + " 612x792",
+                          [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); },
+                          "touch\nwait for 1/" + pages + "-million\ntap Action\nalert \"Go to Page\"\nalert OK " +
+                              pages + "\nwait for \"" + pages + " of " + pages + " 612x792\" 600\n"},
+                         {"PDFPage " + pages + " of " + pages + " 612x792",
+                          [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
     options.timeoutSeconds = testSeconds(300);
     options.residentLimitBytes = kResident;
     AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);

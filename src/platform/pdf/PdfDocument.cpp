@@ -242,12 +242,14 @@ PdfDocument::~PdfDocument() {
 }
 
 std::optional<Size> PdfDocument::findPageSize(int number) const {
-    PopplerPage* p = poppler_->page(number, pageCount_, foundUpTo_);
-    if (!p) return std::nullopt;
+    std::optional<Size> size;
+    if (number < 1 || number > pageCount_) return size;
     // The crop box, turned by /Rotate.
-    double w = 0, h = 0;
-    poppler_page_get_size(p, &w, &h);
-    const Size size{std::abs(w), std::abs(h)};
+    if (PopplerPage* p = poppler_->page(number, pageCount_, foundUpTo_)) {
+        double w = 0, h = 0;
+        poppler_page_get_size(p, &w, &h);
+        size = Size{std::abs(w), std::abs(h)};
+    }
     MutexLock kept(sizesMutex_);
     auto at = std::find_if(sizes_.begin(), sizes_.end(), [number](const auto& k) { return k.first == number; });
     if (at != sizes_.end()) sizes_.erase(at);
@@ -266,26 +268,35 @@ bool PdfDocument::isPageFound(int number) const {
     return number >= 1 && number <= pageCount_ && number <= foundUpTo_.load();
 }
 
-std::optional<Size> PdfDocument::pageSizeIfFound(int number) const {
-    if (!isPageFound(number)) return std::nullopt;
+bool PdfDocument::atHand(int number, std::optional<Size>* size) const {
+    if (number < 1 || number > pageCount_) return false;
     {
         MutexLock kept(sizesMutex_);
         auto at = std::find_if(sizes_.begin(), sizes_.end(), [number](const auto& k) { return k.first == number; });
         if (at != sizes_.end()) {
             std::rotate(at, at + 1, sizes_.end());
-            return sizes_.back().second;
+            if (size) *size = sizes_.back().second;
+            return true;
         }
     }
+    if (!isPageFound(number)) return false;
     // At hand in poppler, but its size not kept: asked there only while nothing else holds the
     // document (a page found takes poppler no time, but a job finding a far one holds it for long).
-    if (!mutex_.try_lock()) return std::nullopt;
-    std::optional<Size> size;
+    if (!mutex_.try_lock()) return false;
     {
         MessagesOf said(*messages_);
-        size = findPageSize(number);
+        const auto found = findPageSize(number);
+        if (size) *size = found;
     }
     mutex_.unlock();
-    return size;
+    return true;
+}
+
+bool PdfDocument::isPageAtHand(int number) const { return atHand(number, nullptr); }
+
+std::optional<Size> PdfDocument::pageSizeIfFound(int number) const {
+    std::optional<Size> size;
+    return atHand(number, &size) ? size : std::nullopt;
 }
 
 int PdfDocument::pageRotation(int number) const {

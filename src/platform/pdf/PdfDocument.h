@@ -14,8 +14,8 @@
 //
 // poppler finds a page by walking the document's page tree up to it, building every page before
 // it: the first look at a far page of a long document takes seconds. The pages up to the furthest
-// one found so far are at hand (pageSizeIfFound answers them at once); a page past them is found
-// by pageSize, on a job.
+// one found so far are at hand (isPageAtHand, pageSizeIfFound answer them at once); a page past
+// them is found by pageSize, on a job.
 //
 // What poppler says about a damaged file goes to the log, bounded per document: the first
 // kLoggedMessages messages, then one warning that more are coming, and the count once the call
@@ -67,10 +67,13 @@ public:
     std::optional<Size> pageSize(int number) const;
     // Whether page `number` is at hand: the document has found it, or a page after it, already.
     bool isPageFound(int number) const;
-    // The shown size of page `number` when it can be told at once: the page is at hand and nothing
-    // else holds the document now (a job finding a far page holds it for seconds). None otherwise,
-    // and then pageSize on a job finds it. Never builds a page the document has not found, and never
-    // waits: for the main thread.
+    // Whether page `number` can be shown at once, without building a page and without waiting for
+    // the document: it is found (isPageFound) and its size can be told now (kept from before, or
+    // nothing else holds the document: a job finding a far page holds it for seconds), or poppler
+    // looked for it before and could not read it. For the main thread; otherwise pageSize on a job
+    // finds it.
+    bool isPageAtHand(int number) const;
+    // The shown size of page `number` when it is at hand and can be read; none otherwise.
     std::optional<Size> pageSizeIfFound(int number) const;
     // The page's /Rotate in degrees (0, 90, 180, 270).
     int pageRotation(int number) const;
@@ -101,8 +104,11 @@ private:
     struct Poppler;  // the library's document, its pages in use, and what reads /Rotate
 
     PdfDocument();
-    // The size of page `number`, found if need be, kept among the sizes at hand.
+    // The size of page `number`, found if need be, kept among the sizes at hand (none when poppler
+    // cannot read it).
     std::optional<Size> findPageSize(int number) const PZ_REQUIRES(mutex_);
+    // isPageAtHand, with the size when there is one.
+    bool atHand(int number, std::optional<Size>* size) const;
 
     mutable Mutex mutex_;  // every poppler call on this document
     std::unique_ptr<Poppler> poppler_ PZ_GUARDED_BY(mutex_);
@@ -111,10 +117,11 @@ private:
     std::shared_ptr<Messages> messages_;
     // The furthest page found: it and every page before it are at hand.
     mutable std::atomic<int> foundUpTo_{0};
-    // The sizes of the pages asked for last, the newest at the end: answered without poppler, so
-    // that the main thread never waits for a job that holds the document.
+    // The sizes of the pages asked for last, the newest at the end (none: a page poppler could not
+    // read): answered without poppler, so that the main thread never waits for a job that holds the
+    // document.
     mutable Mutex sizesMutex_;
-    mutable std::vector<std::pair<int, Size>> sizes_ PZ_GUARDED_BY(sizesMutex_);
+    mutable std::vector<std::pair<int, std::optional<Size>>> sizes_ PZ_GUARDED_BY(sizesMutex_);
 };
 
 }  // namespace platform
