@@ -65,7 +65,8 @@ public:
     // The shown size of page `number` in points (rotation applied); none outside the document.
     // Finds the page: past the pages found so far, that may take seconds (call it on a job).
     std::optional<Size> pageSize(int number) const;
-    // Whether page `number` is at hand: the document has found it, or a page after it, already.
+    // Whether poppler has found page `number`, or a page after it, already: looking it up again
+    // builds nothing.
     bool isPageFound(int number) const;
     // Whether page `number` can be shown at once, without building a page and without waiting for
     // the document: it is found (isPageFound) and its size can be told now (kept from before, or
