@@ -1,6 +1,7 @@
 // The executable: opens the container, counts the launch, launches the application and runs the
 // main run loop until it is asked to stop (SIGINT or SIGTERM, or the console's quit or end of
-// input), then writes the settings out and exits 0. The console stands in for the touch screen.
+// input), then ends the jobs (waiting a few seconds at most), writes the settings out and exits 0.
+// The console stands in for the touch screen.
 // --import-photos and --reset-lock run their command instead and exit. Only this folder writes to
 // standard output.
 #include <fcntl.h>
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -68,6 +71,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace {
 
 constexpr const char* kLogClass = "main";
+
+// How long the end waits, in all, for the jobs still running to end: abandoned, each ends at its next
+// step, well within it. One inside a library call that never looks at its flag (poppler reading a
+// damaged PDF for minutes) is not waited for past it: the program ends around it.
+constexpr double kJobsEndSeconds = 3;
 
 // The editor's preview of a saved page is the viewers' help web screen.
 class HelpPreviewService : public IEditorPreviewService {
@@ -363,30 +371,50 @@ int main(int argc, char** argv) {
         console->stop();
         if (options.script) failedLines = console->failedLines();
     }
-    // Every job ends through its owner while what it uses is still there (the delegate ends its own
-    // and stops the share server, then every other owner's jobs end); the last net only names a
-    // job that still runs.
+    // Every job ends through its owner while what it uses is still there (the delegate stops the
+    // share server, then every owner's jobs end, the screens' first); the last net ends the retired
+    // ones. All within one bound: what still runs past it is left running.
     platform::NotificationCenter::defaultCenter().removeObserver(sharingToken);
+    const auto endBy = std::chrono::steady_clock::now() + std::chrono::duration<double>(kJobsEndSeconds);
+    const auto secondsLeft = [endBy] {
+        return std::max(0.0, std::chrono::duration<double>(endBy - std::chrono::steady_clock::now()).count());
+    };
     app.terminate();
-    platform::JobOwner::endEveryOwnersJobs();
-    platform::Thread::cancelAllAndWait(5.0);
-    // The screens and the share server end here, while what their ends use is still there: left to
-    // the process-wide objects that hold them, they would end after main, among statics already gone.
-    app.setDelegate(nullptr);
-    if (auto config = GlobalConfig::shared()) {
-        config->setHttpServer(nullptr);
-        config->setApp(nullptr);
+    bool jobsEnded = platform::JobOwner::endEveryOwnersJobs(secondsLeft());
+    jobsEnded = platform::Thread::cancelAllAndWait(secondsLeft()) && jobsEnded;
+    if (jobsEnded) {
+        // The screens and the share server end here, while what their ends use is still there: left
+        // to the process-wide objects that hold them, they would end after main, among statics
+        // already gone.
+        app.setDelegate(nullptr);
+        if (auto config = GlobalConfig::shared()) {
+            config->setHttpServer(nullptr);
+            config->setApp(nullptr);
+        }
+    } else {
+        // A job still runs: nothing it may use goes (no screen, no service, no static). What is the
+        // person's is written already or goes below; a file a job was writing is the kind a kill
+        // leaves whole (written aside and put in place complete, its leftovers taken at the next
+        // launch).
+        PZ_LOG_WARN(kLogClass, "end", "jobs still running after {} s are not waited for", kJobsEndSeconds);
     }
     bool saved = platform::UserDefaults::standard().synchronize();
     ::close(signalFd);
     if (scriptFd >= 0) ::close(scriptFd);
     std::printf("%s stopped.\n", SoftUtil::title().c_str());
+    int status = saved ? 0 : 1;
     if (!failedLines.empty()) {
         std::string lines;
         for (size_t line : failedLines) lines += (lines.empty() ? "" : ", ") + std::to_string(line);
         std::fprintf(stderr, "photozelto: %s: %zu command(s) failed, on line(s) %s\n", options.script->c_str(),
                      failedLines.size(), lines.c_str());
-        return 1;
+        status = 1;
     }
-    return saved ? 0 : 1;
+    if (!jobsEnded) {
+        // The process ends here, its output written, without the static destructors, which would
+        // pull what the jobs still use from under them (and wait for them).
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

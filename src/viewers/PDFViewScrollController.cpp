@@ -188,21 +188,61 @@ void PDFViewScrollController::loadImages() {
         if (page) return;
     currentIndex_ = findCurrentIndex();
     setToolItemEnalbed();
+    // The opening found the pages shown first; should any still be missing, they are found first.
+    if (!arePagesAtHand(pagesOfLoadPage(currentIndex_))) {
+        findPages(pagesOfLoadPage(currentIndex_), [](PDFViewScrollController& s) { s.loadImages(); });
+        return;
+    }
     loadPage(currentIndex_);
     scrollViewToPageIndex(currentIndex_);
     pageScrollViewInitLoadPage();
     if (currentIndex_ != 0) scrollToPageScrollView(currentIndex_);
 }
 
-size_t PDFViewScrollController::loadPage(uint64_t index) {
+std::vector<int64_t> PDFViewScrollController::pagesOfLoadPage(uint64_t index) const {
     const int64_t n = int64_t(pageCount_);
     int64_t first = int64_t(index), found = 0;
     for (int64_t i = int64_t(index) + 2; i >= int64_t(index) - 2 && found < 3; --i)
         if (i >= 0 && i < n) first = i, ++found;
-    size_t loaded = 0;
-    for (int slot = 0; slot < 3 && first + slot < n; ++slot, ++loaded)
-        loadScrollViewWithPage(slot, uint64_t(first + slot));
-    return loaded;
+    std::vector<int64_t> pages;
+    for (int64_t slot = 0; slot < 3 && first + slot < n; ++slot) pages.push_back(first + slot);
+    return pages;
+}
+
+size_t PDFViewScrollController::loadPage(uint64_t index) {
+    const auto pages = pagesOfLoadPage(index);
+    for (size_t slot = 0; slot < pages.size(); ++slot) loadScrollViewWithPage(int(slot), uint64_t(pages[slot]));
+    return pages.size();
+}
+
+bool PDFViewScrollController::arePagesAtHand(const std::vector<int64_t>& indices) const {
+    auto doc = pdfDocument_ ? pdfDocument_->getPDFDoc() : nullptr;
+    if (!doc) return true;  // a white page says why
+    return std::all_of(indices.begin(), indices.end(),
+                       [&](int64_t i) { return i >= doc->pageCount() || doc->isPageAtHand(int(i + 1)); });
+}
+
+void PDFViewScrollController::findPages(std::vector<int64_t> indices,
+                                        std::function<void(PDFViewScrollController&)> then) {
+    auto document = pdfDocument_;
+    // The console writes the screen once the pages are there, as the user sees it a moment later.
+    auto waiting = std::make_shared<ui::ContentLoading::Wait>();
+    std::weak_ptr<PDFViewScrollController> weak = self();
+    jobs_.start<ScreenJob>(
+        std::make_shared<ScreenJob>(), weak,
+        [weak, document, indices = std::move(indices), then = std::move(then), waiting](ScreenJob& job) mutable {
+            // The furthest first: poppler finds every page before it on the way.
+            auto doc = document ? document->getPDFDoc() : nullptr;
+            std::sort(indices.begin(), indices.end(), std::greater<>());
+            for (auto i = indices.begin(); doc && i != indices.end() && !job.isCancelled(); ++i)
+                (void)doc->pageSize(int(*i + 1));  // only its finding matters here
+            if (!job.isCancelled())
+                job.onMain([&] {
+                    if (auto s = weak.lock()) then(*s);
+                });
+            waiting->end();
+        },
+        "PDFViewScrollController.find");
 }
 
 void PDFViewScrollController::loadScrollViewWithPage(int slot, uint64_t index) {
@@ -225,6 +265,15 @@ void PDFViewScrollController::loadInScroll(uint64_t c) {
     std::vector<int64_t> wanted;
     for (int64_t i : {int64_t(c), prev, next})
         if (i >= 0 && i < n && std::find(wanted.begin(), wanted.end(), i) == wanted.end()) wanted.push_back(i);
+    // A page the document has not found yet is found on the screen's job first (on the way to a far
+    // one poppler builds every page before it); the pages show once it is in.
+    if (!arePagesAtHand(wanted)) {
+        setToolItemEnalbed();
+        findPages(wanted, [c](PDFViewScrollController& s) {
+            if (s.currentIndex_ == c) s.loadInScroll(c);
+        });
+        return;
+    }
     std::array<bool, 3> used{};
     std::vector<int64_t> missing;
     for (int64_t i : wanted) {

@@ -10,14 +10,19 @@
 //
 // The file is opened on the screen's job, with the pages shown first found there: poppler takes
 // seconds to open a document of a million pages and to find its first page. The pages show once
-// it is in; until then the screen is empty.
+// it is in; until then the screen is empty. So does every page shown later: poppler finds a page by
+// building every page before it, so a page past those found so far (a jump to the last page from
+// the strip or "Go to Page", a bookmark) is found on the screen's job too, and shown once it is in;
+// the main loop only ever shows pages the document has at hand.
 //
 // Main thread only.
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Common/Utils/ui/ViewerBars.h"
 #include "app/screens/AppOtherUIViewController.h"
@@ -91,7 +96,14 @@ public:
     // Opens the file on the screen's job; the pages show once it is in (documentOpened).
     void initDocument();
     void loadImages();
+    // Shows the pages around `index` in the three slots (at most three, fewer near the ends of a
+    // short document); answers how many.
     size_t loadPage(uint64_t index);
+    // The pages loadPage(index) shows.
+    std::vector<int64_t> pagesOfLoadPage(uint64_t index) const;
+    // Whether the pages at `indices` (0-based) can be shown at once: the document has found them
+    // and tells their sizes without waiting (a document that did not open has nothing to find).
+    bool arePagesAtHand(const std::vector<int64_t>& indices) const;
     void loadScrollViewWithPage(int slot, uint64_t index);
     void loadInScroll(uint64_t index);
     void replaceHiddenController(uint64_t index);
@@ -150,6 +162,9 @@ private:
     // The document the job opened: the pager and the strip take its pages, shown at once when the
     // screen is up.
     void documentOpened(std::shared_ptr<UPDFDocument> document);
+    // Finds the pages at `indices` on the screen's job (a newer find replaces it), then runs `then`
+    // on the main thread while the screen lives.
+    void findPages(std::vector<int64_t> indices, std::function<void(PDFViewScrollController&)> then);
 
     std::string filepath_;
     bool isLoadFromBookMark_ = false;

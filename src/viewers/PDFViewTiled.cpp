@@ -133,7 +133,10 @@ void PDFViewTiled::handleTwoFingerTap(Point p) {
 
 std::string PDFViewTiled::describeSelf() const {
     if (!hasPage()) return "PDFPage (blank)";
-    auto size = document_->getPDFDoc()->pageSize(int(currentPage_));
+    // Told without waiting for the document, which a job may hold while it finds a far page.
+    const auto doc = document_->getPDFDoc();
+    if (!doc->isPageAtHand(int(currentPage_))) return fmt::format("PDFPage {} of {}", currentPage_, pageCount());
+    const auto size = doc->pageSizeIfFound(int(currentPage_));
     return fmt::format("PDFPage {} of {} {}x{}", currentPage_, pageCount(),
                        size ? int64_t(std::lround(size->width)) : 0, size ? int64_t(std::lround(size->height)) : 0);
 }

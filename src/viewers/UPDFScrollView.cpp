@@ -57,8 +57,12 @@ void UPDFScrollView::displayDocument(const std::shared_ptr<UPDFDocument>& docume
     removeImageView();
     Size box = bounds().size;
     auto doc = document ? document->getPDFDoc() : nullptr;
-    if (doc)
-        if (auto size = doc->pageSize(int(index + 1)); size && size->width > 0 && size->height > 0) box = *size;
+    if (doc) {
+        // At hand on the main loop (the screen finds a page on its job first); found here otherwise.
+        const int number = int(index + 1);
+        const auto size = doc->isPageAtHand(number) ? doc->pageSizeIfFound(number) : doc->pageSize(number);
+        if (size && size->width > 0 && size->height > 0) box = *size;
+    }
     pdfScale_ = box.width > 0 ? frame().width() / box.width : 1;
     pageSize_ = {box.width * pdfScale_, box.height * pdfScale_};
     setZoomLimits(kMinimumZoomScale, kMaximumZoomScale);

@@ -42,7 +42,9 @@ public:
     bool isPortrait() const { return isPortrait_; }
     double pdfScale() const { return pdfScale_; }
 
-    // Shows page `index` (0-based) of `document`, fitted to the width, at the shared zoom.
+    // Shows page `index` (0-based) of `document`, fitted to the width, at the shared zoom. On the
+    // main loop only for a page the document has at hand (PdfDocument::isPageAtHand): a page not
+    // found yet is found here, which for a far page of a long document takes seconds.
     void displayDocument(const std::shared_ptr<UPDFDocument>& document, int64_t index, bool isPortrait);
     void removeImageView();
 

@@ -1,10 +1,11 @@
 // PdfFixtures.h — PDF files written by the tests themselves: pages of chosen sizes and turns, each
 // with one line of text near its top-left corner; a document of very many pages in object streams;
-// a locked copy through qpdf.
+// a document poppler takes long to read; a locked copy through qpdf.
 #pragma once
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +155,20 @@ inline bool writePdfOfManyPages(const std::string& path, size_t count) {
     out += std::to_string(xrefObject) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
            " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" +
            packed + "\nendstream\nendobj\nstartxref\n" + std::to_string(offsets[xrefObject]) + "\n%%EOF\n";
+    std::ofstream f(path, std::ios::binary);
+    f << out;
+    return bool(f);
+}
+
+// A one-page PDF whose catalog holds an array nested `depth` deep: past its own limit of nesting,
+// poppler complains about each level (twice), and reading the catalog of a few million levels takes
+// it seconds of processor time, in which it looks at nothing of ours.
+inline bool writePdfWithDeepArray(const std::string& path, size_t depth) {
+    std::string deep(2 * depth, '[');
+    std::fill(deep.begin() + std::ptrdiff_t(depth), deep.end(), ']');
+    const std::string out = pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R /Deep " + deep + " >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
     std::ofstream f(path, std::ios::binary);
     f << out;
     return bool(f);

@@ -108,6 +108,7 @@ TEST_F(PdfViewerTest, TheStripJumpsToItsPageAndFollowsSwipes) {
     driver.advance(1);
     // A strip button jumps without scrolling the strip, and shows the controls for 10 s.
     ASSERT_TRUE(driver.tapButtonWithTag(20003));
+    EXPECT_TRUE(waitForPage(3));
     EXPECT_EQ(viewer->currentIndex(), 3u);
     EXPECT_EQ(strip->contentOffset().x, 0);
     EXPECT_EQ(strip->buttonForIndex(3)->backgroundColor(), Color::lightGrayColor());
@@ -145,6 +146,7 @@ TEST_F(PdfViewerTest, TheStripMakesButtonsOnlyForThePagesInSight) {
     EXPECT_NE(shown.find(" [1501]"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(" 1 "), std::string::npos) << shown;
     ASSERT_TRUE(driver.tapButtonWithTag(PageScrollView::kButtonTagBase + 1502));
+    EXPECT_TRUE(waitForPage(1502));
     EXPECT_EQ(viewer->currentIndex(), 1502u);
     EXPECT_EQ(viewer->title(), "1503/2000-book");
 }
@@ -255,6 +257,7 @@ TEST_F(PdfViewerTest, BookmarkRestoresPageAndZoomOfItsOrientation) {
     open(path);
     viewer->showHoverView();
     ASSERT_TRUE(driver.tapButtonWithTag(20006));
+    ASSERT_TRUE(waitForPage(6));
     viewer->findImageViewByIndex(6)->pinchZoom(1.5);
     viewer->actionMethod();
     ASSERT_TRUE(driver.answerAlert(std::string("Add Bookmark")));
@@ -297,8 +300,27 @@ TEST_F(PdfViewerTest, GoToPageClampsTheNumberAndIgnoresAnEmptyField) {
         ASSERT_TRUE(driver.answerAlert(std::string("OK")));
         driver.pump();
         EXPECT_EQ(viewer->currentIndex(), k.index) << k.typed;
-        EXPECT_TRUE(viewer->findImageViewByIndex(k.index)) << k.typed;
+        EXPECT_TRUE(waitForPage(k.index)) << k.typed;
     }
+}
+
+// A document that counts five pages and holds two: a page poppler looks for and cannot read is shown
+// as white paper, once found to be missing, and the pager goes on around it.
+TEST_F(PdfViewerTest, APageTheDocumentCannotReadShowsAsWhitePaper) {
+    const std::string path = docs + "/short.pdf";
+    std::ofstream(path, std::ios::binary) << fixtures::pdfOfObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+    open(path);
+    EXPECT_EQ(viewer->pageCount(), 5u);
+    swipeTo(3);
+    auto page = viewer->findImageViewByIndex(3);
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->describeSelf().find("PDFPage 4 of 5 0x0"), std::string::npos) << page->describeSelf();
+    EXPECT_EQ(darkPixels(page->imageView()->drawTile({{0, 0}, {64, 64}}, 1.0)), 0);
+    swipeTo(1);
+    EXPECT_NE(viewer->findImageViewByIndex(1)->describeSelf().find("PDFPage 2 of 5 612x792"), std::string::npos);
 }
 
 TEST_F(PdfViewerTest, DocumentsThatCannotBeShownSayWhy) {

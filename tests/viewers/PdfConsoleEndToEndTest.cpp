@@ -18,6 +18,7 @@
 #include "TestTime.h"
 #include "ToolCannotRun.h"
 #include "platform/foundation/Container.h"
+#include "platform/pdf/PdfDocument.h"
 
 namespace fs = std::filesystem;
 
@@ -85,7 +86,8 @@ TEST(PdfConsoleEndToEnd, APdfOfAMillionPagesOpensWithoutHoldingTheMainThread) {
     options.input = "tap 1.1\n";
     options.signalWhen = "\"million.pdf\"";  // the folder is listed
     options.whileRunning = [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); };
-    options.inputOnceSeen = "tap million.pdf\nwait for \"PDFPage 1 of 1000000 612x792\" 600\n";
+    // The wait names the page otherwise than the step does, which would take the wait's echo for it.
+    options.inputOnceSeen = "tap million.pdf\nwait for \"1 of 1000000 612x792\" 600\n";
     options.thenSteps = {{"PDFPage 1 of 1000000 612x792",
                           [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
     options.timeoutSeconds = testSeconds(300);
@@ -99,6 +101,78 @@ TEST(PdfConsoleEndToEnd, APdfOfAMillionPagesOpensWithoutHoldingTheMainThread) {
     ASSERT_GE(before, 0);
     ASSERT_GE(after, before);
     EXPECT_LT(after - before, testSeconds(1)) << "seconds of the main thread's processor time";
+}
+
+// "Go to Page" with the last of a million pages: the page is found on the screen's job, as at
+// opening (poppler builds every page before it on the way there, some 1 KB each), and from the jump
+// to that page on screen the main thread spends well under a second of processor time.
+TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer doubles what poppler's pages take: a fifth of them, within a few gigabytes.
+    constexpr size_t kPages = 200000;
+    constexpr uint64_t kResident = uint64_t(2560) << 20;
+#else
+    constexpr size_t kPages = 1000000;
+    constexpr uint64_t kResident = uint64_t(1536) << 20;
+#endif
+    const std::string pages = std::to_string(kPages);
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfOfManyPages((docs / "million.pdf").string(), kPages));
+    int pid = 0;
+    double before = -1, after = -1;
+    AppRunOptions options;
+    options.started = [&pid](int started) { pid = started; };
+    options.input = "tap 1.1\n";
+    options.signalWhen = "\"million.pdf\"";  // the folder is listed
+    // Each wait names its page otherwise than the step does, which would take the wait's echo for it.
+    options.inputOnceSeen = "tap million.pdf\nwait for \"1 of " + pages + " 612x792\" 600\n";
+    options.thenSteps = {{"PDFPage 1 of " + pages + " 612x792",
+                          [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); },
+                          "touch\nwait for 1/" + pages + "-million\ntap Action\nalert \"Go to Page\"\nalert OK " +
+                              pages + "\nwait for \"" + pages + " of " + pages + " 612x792\" 600\n"},
+                         {"PDFPage " + pages + " of " + pages + " 612x792",
+                          [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
+    options.timeoutSeconds = testSeconds(300);
+    options.residentLimitBytes = kResident;
+    AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
+    EXPECT_FALSE(r.residentLimitPassed) << r.peakResidentBytes;
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    const std::string went = transcriptAfter(r.output, "wait for \"" + pages + " of " + pages + " 612x792\" 600");
+    EXPECT_NE(went.find("PDFPage " + pages + " of " + pages + " 612x792"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"" + pages + "/" + pages + "-million\""), std::string::npos) << r.output;
+    ASSERT_GE(before, 0);
+    ASSERT_GE(after, before);
+    EXPECT_LT(after - before, testSeconds(1)) << "seconds of the main thread's processor time";
+}
+
+// A PDF whose catalog nests an array 20,000 deep makes poppler complain tens of thousands of times
+// as it opens and finds the page: the log holds the first few of those messages, one warning that
+// more came, and their count after each of the two (not a line for each).
+TEST(PdfConsoleEndToEnd, TheLibrarysComplaintsAboutADamagedPdfAreLoggedAFewThenCounted) {
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfWithDeepArray((docs / "deep.pdf").string(), 20000));
+    AppRun r =
+        runApp({"--home", c.home().string(), "--log", "info"}, "tap 1.1\ntap deep.pdf\nwait for \"1 of 1 612x792\"\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    size_t lines = 0, counted = 0;
+    std::istringstream log(r.errors);
+    for (std::string line; std::getline(log, line);) {
+        const std::string said = "PdfDocument:poppler deep.pdf: ";
+        const size_t at = line.find(said);
+        if (at == std::string::npos) continue;
+        ++lines;
+        const std::string rest = line.substr(at + said.size());
+        if (rest.find(" messages in all") != std::string::npos) counted = std::stoul(rest);
+    }
+    EXPECT_LE(lines, size_t(platform::PdfDocument::kLoggedMessages + 3)) << r.errors.substr(0, 4000);
+    EXPECT_GT(lines, 0u) << r.errors.substr(0, 4000);
+    EXPECT_GE(counted, 20000u) << r.errors.substr(0, 4000);
 }
 
 TEST(PdfConsoleEndToEnd, TwoTapsZoomThePageInAndTwoMoreZoomItOut) {

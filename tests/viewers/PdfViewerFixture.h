@@ -63,10 +63,20 @@ public:
         return out;
     }
 
-    // The pager comes to rest on page `index` (0-based), as after the user's swipe.
+    // The pager comes to rest on page `index` (0-based), as after the user's swipe; returns once the
+    // page shows (a page the document has not found yet is found on the screen's job first).
     void swipeTo(uint64_t index) {
         viewer->scrollView()->setContentOffset(viewer->frameForPageAtIndex(index).origin);
         driver.pump();
+        EXPECT_TRUE(waitForPage(index)) << index;
+    }
+
+    // Runs the loop until page `index` (0-based) shows in a slot; false at the deadline.
+    bool waitForPage(uint64_t index) {
+        const bool shown =
+            driver.runUntil([&] { return viewer->findImageViewByIndex(index) != nullptr; }, testSeconds(60));
+        driver.pump();
+        return shown;
     }
 
     std::string docs;

@@ -324,8 +324,9 @@ void CommonApplication::willTerminate(platform::ui::Application&) {
     // Nothing is served while the program ends: the share server stops first, which ends every
     // request still waiting for the main thread or for the user's answer to a question.
     if (httpServer_) httpServer_->stopHttpServer();
-    // The launch clean-up ends before the folders and settings it works on go.
-    jobs_.endJobs();
+    // The launch clean-up is told to stop; it ends with every owner's jobs, within the bound of the
+    // program's end, before the folders and settings it works on go (they stay while it runs).
+    jobs_.cancelAll();
 }
 
 std::optional<std::string> CommonApplication::inboxFileOfURL(const std::string& url) {

@@ -1,7 +1,9 @@
 #include "platform/foundation/JobOwner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <list>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -40,7 +42,9 @@ struct JobOwner::State {
         return jobs;
     }
 
-    void endJobs() {
+    // Ends every job (endJobs); with `until`, waits for none past it and answers whether all ended.
+    bool endJobs(std::optional<std::chrono::steady_clock::time_point> until = std::nullopt) {
+        bool ended = true;
         std::vector<std::shared_ptr<Thread>> later;
         // Jobs started while this runs (a job's last step starting another) are ended too.
         for (int round = 0; round < 100; ++round) {
@@ -65,12 +69,24 @@ struct JobOwner::State {
                     later.push_back(t);
                     continue;
                 }
+                if (until && !t->waitUntilFinished(secondsUntil(*until))) {
+                    // Abandoned, it ends at its next look at the flag; nobody waits for it any more.
+                    PZ_LOG_WARN(kLogClass, "endJobs", "owner={} job={} still running at the deadline", name, t->name());
+                    later.push_back(t);
+                    ended = false;
+                    continue;
+                }
                 t->join();
                 t->waitUntilFinished();  // another caller may be joining it
             }
         }
         MutexLock lock(mutex);
         prune();
+        return ended;
+    }
+
+    static double secondsUntil(std::chrono::steady_clock::time_point until) {
+        return std::max(0.0, std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count());
     }
 };
 
@@ -151,9 +167,15 @@ size_t JobOwner::runningCount() const {
         std::count_if(state_->jobs.begin(), state_->jobs.end(), [](const auto& t) { return !t->isFinished(); }));
 }
 
-void JobOwner::endEveryOwnersJobs() {
+bool JobOwner::endEveryOwnersJobs(double timeoutSeconds) {
+    std::optional<std::chrono::steady_clock::time_point> until;
+    if (timeoutSeconds >= 0)
+        until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(timeoutSeconds));
+    bool ended = true;
     // Newest first: a screen's jobs end before those of the services it uses. An owner made while
-    // this runs (a job's end step starting another job) is found on the next pass.
+    // this runs (a job's end step starting another job) is found on the next pass. Past the
+    // deadline each owner's jobs are still abandoned, so that they all stop at their next step.
     for (int pass = 0; pass < 8; ++pass) {
         std::vector<std::shared_ptr<State>> states;
         {
@@ -170,10 +192,12 @@ void JobOwner::endEveryOwnersJobs() {
             std::string names;
             for (const auto& t : running) names += (names.empty() ? "" : ", ") + t->name();
             PZ_LOG(kLogClass, __func__, "owner={} ending {}", s->name, names);
-            s->endJobs();
+            if (!s->endJobs(until)) ended = false;
         }
-        if (!any) return;
+        // A job left running is still on its owner's list: the passes would only find it again.
+        if (!any || !ended) return ended;
     }
+    return ended;
 }
 
 }  // namespace platform

@@ -57,8 +57,12 @@ public:
     size_t runningCount() const;
 
     // For the end of the program: ends the jobs of every owner still alive, in the order the owners
-    // were made, newest first; logs each owner that still had jobs by name.
-    static void endEveryOwnersJobs();
+    // were made, newest first; logs each owner that still had jobs by name. Waits no more than
+    // `timeoutSeconds` in all (negative: no limit): a job still running then (one inside a library
+    // call that never looks at its flag) is abandoned and left running, and the answer is false. The
+    // caller must then destroy nothing such a job may use (the program ends without its statics).
+    // Answers whether every job has ended.
+    static bool endEveryOwnersJobs(double timeoutSeconds = -1);
 
     struct State;
 

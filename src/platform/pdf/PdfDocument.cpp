@@ -31,19 +31,74 @@ constexpr const char* kLogClass = "PdfDocument";
 // viewer shows a page and its two neighbours, and a page turned back to is drawn again at once.
 constexpr size_t kKeptPages = 8;
 
+// The sizes of pages kept at hand: the viewer shows a page and its two neighbours, and asks their
+// sizes again each time it writes the screen.
+constexpr size_t kKeptSizes = 32;
+
+// The document whose call into poppler runs on this thread: what the library says meanwhile is that
+// document's (its messages come through one callback for the whole process).
+thread_local PdfDocument::Messages* tMessages = nullptr;
+
+}  // namespace
+
+struct PdfDocument::Messages {
+    explicit Messages(std::string n) : name(std::move(n)) {}
+    const std::string name;  // the file's name, for the log
+    std::atomic<uint64_t> count{0};
+};
+
+namespace {
+
+PdfDocument::Messages& messagesOutsideAnyDocument() {
+    static auto* messages = new PdfDocument::Messages("(no document)");  // messages may come at exit
+    return *messages;
+}
+
+// One message of poppler's: the first few of a document are logged, one warning says when more
+// come, and the rest are only counted (MessagesOf sums them up).
+void popplerSays(const char* message) {
+    PdfDocument::Messages& of = tMessages ? *tMessages : messagesOutsideAnyDocument();
+    const uint64_t n = ++of.count;
+    if (n <= PdfDocument::kLoggedMessages) PZ_LOG(kLogClass, "poppler", "{}: {}", of.name, message ? message : "");
+    else if (n == PdfDocument::kLoggedMessages + 1)
+        PZ_LOG_WARN(kLogClass, "poppler", "{}: more than {} messages, the rest counted and not logged", of.name,
+                    PdfDocument::kLoggedMessages);
+}
+
+// A call into poppler for one document, on this thread: what the library says meanwhile counts as
+// that document's, and the messages not logged are summed up once the call returns.
+class MessagesOf {
+public:
+    explicit MessagesOf(PdfDocument::Messages& messages)
+        : messages_(messages), outer_(tMessages), before_(messages.count.load()) {
+        tMessages = &messages_;
+    }
+    ~MessagesOf() {
+        tMessages = outer_;
+        const uint64_t now = messages_.count.load();
+        if (now > PdfDocument::kLoggedMessages && now > before_)
+            PZ_LOG_WARN(kLogClass, "poppler", "{}: {} messages in all, {} not logged", messages_.name, now,
+                        now - PdfDocument::kLoggedMessages);
+    }
+    MessagesOf(const MessagesOf&) = delete;
+    MessagesOf& operator=(const MessagesOf&) = delete;
+
+private:
+    PdfDocument::Messages& messages_;
+    PdfDocument::Messages* const outer_;
+    const uint64_t before_;
+};
+
 void quietPoppler() {
     static std::once_flag once;
     // poppler's complaints about damaged files go to our log, not to standard error, whichever of
-    // its bindings meets them.
+    // its bindings meets them, and no more than a few of them a document.
     std::call_once(once, [] {
         g_log_set_handler(
             "Poppler", GLogLevelFlags(G_LOG_LEVEL_MASK),
-            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-                PZ_LOG(kLogClass, "poppler", "{}", message ? message : "");
-            },
-            nullptr);
-        poppler::set_debug_error_function(
-            [](const std::string& message, void*) { PZ_LOG(kLogClass, "poppler", "{}", message); }, nullptr);
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) { popplerSays(message); }, nullptr);
+        poppler::set_debug_error_function([](const std::string& message, void*) { popplerSays(message.c_str()); },
+                                          nullptr);
     });
 }
 
@@ -125,7 +180,8 @@ struct PdfDocument::Poppler {
         if (doc) g_object_unref(doc);
     }
 
-    PopplerPage* page(int number, int count) {
+    // Page `number` (of `count`), found if need be; `foundUpTo` learns the furthest page found.
+    PopplerPage* page(int number, int count, std::atomic<int>& foundUpTo) {
         if (!doc || number < 1 || number > count) return nullptr;
         auto at = std::find_if(pages.begin(), pages.end(), [number](const auto& kept) { return kept.first == number; });
         if (at != pages.end()) {
@@ -134,6 +190,9 @@ struct PdfDocument::Poppler {
         }
         PopplerPage* p = poppler_document_get_page(doc, number - 1);
         if (!p) return nullptr;
+        // poppler found every page before this one on its way here.
+        int found = foundUpTo.load();
+        while (number > found && !foundUpTo.compare_exchange_weak(found, number)) {}
         if (pages.size() >= kKeptPages) {
             g_object_unref(pages.front().second);
             pages.erase(pages.begin());
@@ -150,6 +209,8 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& path, const st
     auto set = [status](Status s) {
         if (status) *status = s;
     };
+    auto messages = std::make_shared<Messages>(std::filesystem::path(path).filename().string());
+    MessagesOf said(*messages);
     // The empty password first, then the one given.
     bool encrypted = false;
     std::string opener;
@@ -164,6 +225,7 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& path, const st
     }
     std::shared_ptr<PdfDocument> out(new PdfDocument());
     MutexLock lock(out->mutex_);
+    out->messages_ = std::move(messages);
     out->poppler_ = std::make_unique<Poppler>();
     out->poppler_->path = path;
     out->poppler_->password = std::move(opener);
@@ -175,22 +237,72 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& path, const st
 
 PdfDocument::~PdfDocument() {
     MutexLock lock(mutex_);
+    MessagesOf said(*messages_);
     poppler_.reset();
+}
+
+std::optional<Size> PdfDocument::findPageSize(int number) const {
+    std::optional<Size> size;
+    if (number < 1 || number > pageCount_) return size;
+    // The crop box, turned by /Rotate.
+    if (PopplerPage* p = poppler_->page(number, pageCount_, foundUpTo_)) {
+        double w = 0, h = 0;
+        poppler_page_get_size(p, &w, &h);
+        size = Size{std::abs(w), std::abs(h)};
+    }
+    MutexLock kept(sizesMutex_);
+    auto at = std::find_if(sizes_.begin(), sizes_.end(), [number](const auto& k) { return k.first == number; });
+    if (at != sizes_.end()) sizes_.erase(at);
+    else if (sizes_.size() >= kKeptSizes) sizes_.erase(sizes_.begin());
+    sizes_.emplace_back(number, size);
+    return size;
 }
 
 std::optional<Size> PdfDocument::pageSize(int number) const {
     MutexLock lock(mutex_);
-    PopplerPage* p = poppler_->page(number, pageCount_);
-    if (!p) return std::nullopt;
-    // The crop box, turned by /Rotate.
-    double w = 0, h = 0;
-    poppler_page_get_size(p, &w, &h);
-    return Size{std::abs(w), std::abs(h)};
+    MessagesOf said(*messages_);
+    return findPageSize(number);
+}
+
+bool PdfDocument::isPageFound(int number) const {
+    return number >= 1 && number <= pageCount_ && number <= foundUpTo_.load();
+}
+
+bool PdfDocument::atHand(int number, std::optional<Size>* size) const {
+    if (number < 1 || number > pageCount_) return false;
+    {
+        MutexLock kept(sizesMutex_);
+        auto at = std::find_if(sizes_.begin(), sizes_.end(), [number](const auto& k) { return k.first == number; });
+        if (at != sizes_.end()) {
+            std::rotate(at, at + 1, sizes_.end());
+            if (size) *size = sizes_.back().second;
+            return true;
+        }
+    }
+    if (!isPageFound(number)) return false;
+    // At hand in poppler, but its size not kept: asked there only while nothing else holds the
+    // document (a page found takes poppler no time, but a job finding a far one holds it for long).
+    if (!mutex_.try_lock()) return false;
+    {
+        MessagesOf said(*messages_);
+        const auto found = findPageSize(number);
+        if (size) *size = found;
+    }
+    mutex_.unlock();
+    return true;
+}
+
+bool PdfDocument::isPageAtHand(int number) const { return atHand(number, nullptr); }
+
+std::optional<Size> PdfDocument::pageSizeIfFound(int number) const {
+    std::optional<Size> size;
+    return atHand(number, &size) ? size : std::nullopt;
 }
 
 int PdfDocument::pageRotation(int number) const {
     MutexLock lock(mutex_);
     if (number < 1 || number > pageCount_) return 0;
+    MessagesOf said(*messages_);
     Poppler& engine = *poppler_;
     if (!engine.rotationsTried) {
         engine.rotationsTried = true;
@@ -224,7 +336,8 @@ Image PdfDocument::renderTile(int number, double scale, const Rect& tile) const 
 PdfDocument::Bitmap PdfDocument::renderBitmap(int number, double scale, const Rect& tile) const {
     if (!(scale > 0) || !std::isfinite(scale)) return {};
     MutexLock lock(mutex_);
-    PopplerPage* p = poppler_->page(number, pageCount_);
+    MessagesOf said(*messages_);
+    PopplerPage* p = poppler_->page(number, pageCount_, foundUpTo_);
     if (!p) return {};
     double w = 0, h = 0;
     poppler_page_get_size(p, &w, &h);

@@ -472,6 +472,26 @@ TEST(ThreadShutdown, EveryOwnersJobsEndAndTheirNamesAreKnownMeanwhile) {
     EXPECT_FALSE(b.hasRunningJobs());
 }
 
+// The end of the program waits for every owner's jobs within one bound: a job inside a call that
+// never looks at its flag (a library reading a damaged file for minutes) is abandoned and left
+// running past it, and the answer says so; every other owner's jobs are abandoned all the same.
+TEST(ThreadShutdown, EndingEveryOwnersJobsWithinABoundLeavesAJobThatIgnoresItsFlag) {
+    ThreadGate gate;
+    std::atomic<int> started{0};
+    JobOwner working("working"), stuck("stuck");
+    auto worker = working.start([&] { workUntilCancelled(started); }, "worker");
+    auto held = stuck.start([&] { gate.wait(); }, "held");
+    ASSERT_TRUE(runMainUntil([&] { return started == 1 && gate.isReached(); }));
+    EXPECT_FALSE(JobOwner::endEveryOwnersJobs(0.05)) << "a job still runs";
+    EXPECT_TRUE(held->isAbandoned());
+    EXPECT_FALSE(held->isFinished());
+    EXPECT_TRUE(worker->isAbandoned()) << "the other owner's job is told to end all the same";
+    EXPECT_TRUE(worker->waitUntilFinished(kThreadWait));
+    gate.release();
+    EXPECT_TRUE(JobOwner::endEveryOwnersJobs(kThreadWait));
+    EXPECT_TRUE(held->isFinished());
+}
+
 TEST(ThreadShutdown, CancelAllAndWaitReportsAJobThatDoesNotEnd) {
     ThreadGate gate;
     std::atomic<bool> started{false};
