@@ -25,7 +25,8 @@
 // names it (leftOut()) and goes on with the rest.
 //
 // A zip two of whose entries claim the same bytes of the file (ZipEntrySpans) is damaged and
-// refused whole: nothing of it is listed, and no extraction writes anything of it.
+// refused whole: nothing of it is listed, and no extraction writes anything of it. An entry whose
+// data would run past the end of the file is listed, and left out of every extraction unread.
 //
 // One operation at a time, on the caller's worker thread; each opens and closes the archive.
 #pragma once

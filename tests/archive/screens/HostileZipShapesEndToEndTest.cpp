@@ -24,6 +24,13 @@ namespace {
 
 constexpr const char* kDamagedText = "The archive is damaged or not supported.";
 
+// ThreadSanitizer's shadow memory takes several times what the program itself holds.
+#if defined(__SANITIZE_THREAD__)
+constexpr uint64_t kShadowFactor = 4;
+#else
+constexpr uint64_t kShadowFactor = 1;
+#endif
+
 // "wait idle" with a deadline that only a stuck program passes, as the console echoes it.
 std::string hostileShapesWait() { return "wait idle " + std::to_string(int(testSeconds(120))); }
 std::string hostileShapesIdle() { return hostileShapesWait() + "\n"; }
@@ -107,7 +114,7 @@ TEST(HostileZipShapesEndToEnd, DeepFoldersListInMemoryInStepWithTheArchiveOrAreR
         AppRunOptions options;
         options.script = "tap 3.1\ntap deep.zip\nalert \"View File\"\n" + hostileShapesIdle();
         options.timeoutSeconds = testSeconds(120);
-        options.residentLimitBytes = residentBoundOfThisBuild(uint64_t(256) << 20);
+        options.residentLimitBytes = residentBoundOfThisBuild(kShadowFactor * (uint64_t(256) << 20));
         const AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
         ASSERT_FALSE(r.residentLimitPassed) << "resident " << (r.peakResidentBytes >> 20) << " MB";
         ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
