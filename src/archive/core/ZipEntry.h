@@ -10,12 +10,13 @@
 //
 // What a tree holds is in step with the names its archive lists. An entry the archive lists keeps
 // the path it was listed with; a folder made on the way keeps only its own name and its parent,
-// and makes its path when asked: 2,000 entries each 256 folders deep would otherwise keep a path
-// of kilobytes in each of half a million folders. Placing an entry costs its depth, not its depth
-// squared (the folders it makes are counted up the tree once), and a sibling is found by name
-// through an index that only a folder of many children builds. The folders made on the way are
-// bounded by the listed names (kFoldersMadeFreely, kNameBytesPerMadeFolder): an archive whose
-// short names would make more is refused (refusedFolders()), its tree keeping what was placed.
+// and makes its path when asked: a few thousand entries each hundreds of folders deep would
+// otherwise keep a path of kilobytes in each of hundreds of thousands of folders. Placing an entry
+// costs its depth, not its depth squared (the folders it makes are counted up the tree once), and
+// a sibling is found by name through an index that only a folder of many children builds. The
+// folders made on the way are bounded by the listed names (kFoldersMadeFreely,
+// kNameBytesPerMadeFolder): an archive whose short names would make more is refused
+// (refusedFolders()), its tree keeping what was placed.
 //
 // Not thread-safe: a tree is filled by one reader's thread and read by the screen after that.
 #pragma once
