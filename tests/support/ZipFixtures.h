@@ -143,6 +143,88 @@ inline bool writeDeflatedZip(const std::string& path, const std::vector<Deflated
     return bool(f);
 }
 
+// `data` deflated raw, as a zip stores a deflated entry.
+inline std::string deflatedRaw(const std::string& data) {
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string packed(deflateBound(&z, uLong(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    const int rc = deflate(&z, Z_FINISH);
+    packed.resize(packed.size() - z.avail_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? packed : std::string();
+}
+
+inline uint32_t crcOf(const std::string& data) {
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+}
+
+// A zip put together piece by piece: local entries where the test adds them, bytes that no entry
+// claims, and central directory records that point at whichever local entry the test says (several
+// at one, say), each with its own name and the sizes it declares; bytes before the zip (a stub)
+// when written.
+struct RawZip {
+    struct Record {
+        std::string name;
+        uint32_t localOffset = 0;
+        uint32_t crc = 0;
+        uint32_t packedSize = 0;
+        uint32_t size = 0;
+        uint16_t method = 0;  // 0 stored, 8 deflated
+        uint16_t flag = 0;    // 0x8: the sizes follow the data (and the local header has none)
+    };
+    std::string body;  // what lies before the directory, offsets counted from its start
+    std::vector<Record> records;
+
+    // Appends a local entry holding `packed` (the data of `size` bytes whose CRC is `crc`, packed by
+    // `method`), answering its offset. With `flag` 0x8 the header leaves its CRC and sizes at 0 and a
+    // data descriptor follows the data.
+    uint32_t addLocal(const std::string& name, const std::string& packed, uint32_t crc, uint32_t size,
+                      uint16_t method = 0, uint16_t flag = 0) {
+        const uint32_t offset = uint32_t(body.size());
+        const bool after = (flag & 0x8) != 0;
+        put32(body, 0x04034b50), put16(body, 20), put16(body, flag), put16(body, method), put16(body, 0);
+        put16(body, 0x21), put32(body, after ? 0 : crc), put32(body, after ? 0 : uint32_t(packed.size()));
+        put32(body, after ? 0 : size), put16(body, uint16_t(name.size())), put16(body, 0);
+        body += name + packed;
+        if (after) put32(body, 0x08074b50), put32(body, crc), put32(body, uint32_t(packed.size())), put32(body, size);
+        return offset;
+    }
+    // A stored local entry of `data` with a record of its own pointing at it.
+    void addStored(const std::string& name, const std::string& data) {
+        const uint32_t at = addLocal(name, data, crcOf(data), uint32_t(data.size()));
+        records.push_back({name, at, crcOf(data), uint32_t(data.size()), uint32_t(data.size()), 0});
+    }
+
+    bool write(const std::string& path, const std::string& before = "") const {
+        std::string central;
+        for (const Record& r : records) {
+            put32(central, 0x02014b50), put16(central, 20), put16(central, 20), put16(central, r.flag);
+            put16(central, r.method), put16(central, 0), put16(central, 0x21), put32(central, r.crc);
+            put32(central, r.packedSize), put32(central, r.size), put16(central, uint16_t(r.name.size()));
+            put16(central, 0), put16(central, 0), put16(central, 0), put16(central, 0), put32(central, 0);
+            put32(central, r.localOffset);
+            central += r.name;
+        }
+        std::string out = before + body + central;
+        put32(out, 0x06054b50), put16(out, 0), put16(out, 0), put16(out, uint16_t(records.size()));
+        put16(out, uint16_t(records.size())), put32(out, uint32_t(central.size())), put32(out, uint32_t(body.size()));
+        put16(out, 0);
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << out;
+        return bool(f);
+    }
+
+private:
+    static void put16(std::string& s, uint16_t v) { s += char(v & 0xff), s += char(v >> 8); }
+    static void put32(std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
+    }
+};
+
 // The entry names of a zip as another reader lists them (unzip -Z1), in the zip's order; none when
 // it cannot be read.
 inline std::vector<std::string> entriesReadByUnzip(const std::string& zip) {

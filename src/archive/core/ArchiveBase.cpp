@@ -15,8 +15,13 @@
 #include "Common/Utils/text/StringUtil.h"
 #include "archive/core/ArchiveError.h"
 #include "archive/core/ZipEntry.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/Utf.h"
+
+namespace {
+constexpr const char* kLogClass = "ArchiveBase";
+}
 
 ArchiveBase::ArchiveBase(std::string filePath, std::shared_ptr<ZipEntry> rootEntry,
                          std::weak_ptr<IActionProgress> action, std::optional<std::string> password,
@@ -232,6 +237,16 @@ std::string ArchiveBase::reportedName(std::string_view raw) {
 }
 
 bool ArchiveBase::isCancelled() { return platform::Thread::current()->isCancelled(); }
+
+// ---- The tree ----
+
+bool ArchiveBase::placeEntry(const std::shared_ptr<ZipEntry>& entry) {
+    entry->addToRootEntry(rootEntry_);
+    if (!rootEntry_ || !rootEntry_->refusedFolders()) return true;
+    PZ_LOG_WARN(kLogClass, __func__, "{}: its names would make more folders than they spell out", filePath_);
+    errorArchive();
+    return false;
+}
 
 // ---- Progress ----
 

@@ -145,6 +145,12 @@ protected:
     // is not replaced by U+FFFD.
     static std::string reportedName(std::string_view raw);
 
+    // ---- The tree ----
+    // Places a listed entry below the root. False when the root refuses the folders its name would
+    // make on the way (ZipEntry::refusedFolders): the archive is damaged (code 4) and its listing
+    // stops there, what was placed before staying.
+    [[nodiscard]] bool placeEntry(const std::shared_ptr<ZipEntry>& entry);
+
     // ---- Progress ----
     void resetProgress() { progressSize_ = 0; }
     // Adds written bytes; above kProgressStep the delegate hears of the sum.

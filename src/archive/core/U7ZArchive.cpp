@@ -30,8 +30,7 @@ int U7ZArchive::listed(const LV_LZMAUtil::ListRecord& r) {
     info.uncompressedSize = r.size;
     if (!r.dateText.empty()) info.date = DateUtil::stringToDateGMT(r.dateText);
     if (!r.linkTarget.empty()) info.aliasTargetPath = r.linkTarget;
-    ZipEntry::create(*name, info)->addToRootEntry(rootEntry_);
-    return 0;
+    return placeEntry(ZipEntry::create(*name, info)) ? 0 : 1;
 }
 
 void U7ZArchive::listFiles() {

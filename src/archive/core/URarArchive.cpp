@@ -190,7 +190,7 @@ void URarArchive::listFiles() {
         info.uncompressedSize = e.size;
         info.date = e.date;
         if (e.isLink) info.aliasTargetPath = e.linkTarget;
-        ZipEntry::create(*name, info)->addToRootEntry(rootEntry_);
+        if (!placeEntry(ZipEntry::create(*name, info))) break;
     }
     if (containsPassowrd_) errorEnciphered();
     isContainsPassword_ = containsPassowrd_;

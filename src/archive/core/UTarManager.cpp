@@ -346,9 +346,8 @@ void UTarManager::listFiles() {
         info.compressedSize = info.uncompressedSize = item.size;
         info.date = item.date;
         if (item.isLink()) info.aliasTargetPath = item.linkTarget;
-        ZipEntry::create(*item.listed, info, item.isFolder() ? std::optional<bool>(false) : std::nullopt)
-            ->addToRootEntry(rootEntry_);
-        return true;
+        return placeEntry(
+            ZipEntry::create(*item.listed, info, item.isFolder() ? std::optional<bool>(false) : std::nullopt));
     });
     ::close(fd);
 }

@@ -18,6 +18,7 @@
 #include "archive/core/LibArchiveReader.h"
 #include "archive/core/MinizipStream.h"
 #include "archive/core/ZipEntry.h"
+#include "archive/core/ZipEntrySpans.h"
 #include "platform/foundation/Ascii.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
@@ -267,6 +268,29 @@ bool UZipArchive::readDirectory(std::vector<Record>* records, bool decodeNames) 
         records->push_back(std::move(r));
     } while (unzGoToNextFile(handle(zip_)) == UNZ_OK);
     closeArchive();
+    if (!entriesApart(*records)) {
+        // Nothing of a damaged directory is listed, nor read for its names.
+        records->clear();
+        return false;
+    }
+    return true;
+}
+
+bool UZipArchive::entriesApart(std::vector<Record>& records) {
+    std::vector<ZipEntrySpans::Record> spans;
+    spans.reserve(records.size());
+    for (const Record& r : records) spans.push_back({r.posInDirectory, r.rawName.size()});
+    std::vector<size_t> pastEnd;
+    const auto verdict =
+        openFile() ? ZipEntrySpans(file_.get()).check(spans, &pastEnd) : ZipEntrySpans::Verdict::Misplaced;
+    if (verdict != ZipEntrySpans::Verdict::Apart) {
+        PZ_LOG_WARN(kLogClass, __func__, "{}: {}", filePath_,
+                    verdict == ZipEntrySpans::Verdict::Overlap ? "entries claim the same bytes"
+                                                               : "records are not where the directory says");
+        errorArchive();
+        return false;
+    }
+    for (size_t i : pastEnd) records[i].pastEnd = true;
     return true;
 }
 
@@ -361,7 +385,7 @@ void UZipArchive::listFiles() {
         info.uncompressedSize = r.uncompressedSize;
         info.compressionType = r.method;
         info.date = r.date;
-        ZipEntry::create(*r.listed, info)->addToRootEntry(rootEntry_);
+        if (!placeEntry(ZipEntry::create(*r.listed, info))) return;
     }
     (void)complete;  // entries listed before a failure stay; the error tells the rest
 }
@@ -492,6 +516,9 @@ bool UZipArchive::findChosen(const std::vector<std::shared_ptr<ZipEntry>>& entri
                 closeArchive();
                 return false;
             }
+            // A folder made on the way while listing has no record of its own, and is made on the
+            // way again by what lies below it.
+            if (node.madeOnTheWay()) continue;
             const std::string listed = treePath(node);
             Record r;
             const auto& [posInDirectory, number] = node.getFilePos();
@@ -510,11 +537,16 @@ bool UZipArchive::findChosen(const std::vector<std::shared_ptr<ZipEntry>>& entri
                 EntryScope left(*this, listed);
                 errorArchive();
             }
-            // A folder without a record of its own was made on the way while listing, and is made
-            // on the way again by what lies below it.
         }
     }
     closeArchive();
+    if (!entriesApart(*records)) {
+        // The archive changed since it was listed, into a damaged one: nothing of it is written.
+        records->clear();
+        names->clear();
+        topFolders->clear();
+        return false;
+    }
     return true;
 }
 
@@ -542,11 +574,18 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
         }
     }
 
+    // An entry whose data would run past the end of the file is damaged: left out, never read.
+    std::vector<bool> visited(records.size(), false);
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i]->pastEnd && !records[i]->isFolder) {
+            visited[i] = true;
+            EntryScope scope(*this, reportName(*records[i]));
+            errorArchive();
+        }
     // Enciphered entries first: a wrong password stops the extraction before anything is written.
     std::vector<size_t> deferred;
     for (size_t i = 0; i < records.size(); ++i)
-        if (records[i]->needsLibArchive() && !records[i]->isFolder) deferred.push_back(i);
-    std::vector<bool> visited(records.size(), false);
+        if (!visited[i] && records[i]->needsLibArchive() && !records[i]->isFolder) deferred.push_back(i);
     bool go = deferred.empty() || extractDeferred(deferred, records, names, writer, visited);
 
     if (go) {
@@ -554,7 +593,7 @@ void UZipArchive::extract(const std::vector<const Record*>& records, const std::
         if (openHandle()) {
             for (size_t i = 0; i < records.size() && go; ++i) {
                 const Record& r = *records[i];
-                if (r.needsLibArchive() && !r.isFolder) continue;
+                if ((r.needsLibArchive() || r.pastEnd) && !r.isFolder) continue;
                 if (isCancelled()) {
                     errorCancelOpertion();
                     break;

@@ -24,6 +24,10 @@
 // refuses (a ".." part, a zero byte) is listed but never written: an extraction leaves it out,
 // names it (leftOut()) and goes on with the rest.
 //
+// A zip two of whose entries claim the same bytes of the file (ZipEntrySpans) is damaged and
+// refused whole: nothing of it is listed, and no extraction writes anything of it. An entry whose
+// data would run past the end of the file is listed, and left out of every extraction unread.
+//
 // One operation at a time, on the caller's worker thread; each opens and closes the archive.
 #pragma once
 #include <cstdint>
@@ -68,8 +72,9 @@ public:
         bool ignored = false;
         bool utf8 = false;
         bool encrypted = false;
-        bool zip64 = false;  // sizes from the zip64 extra field
-        uint32_t mode = 0;   // Unix mode from the external attributes; 0 when none
+        bool zip64 = false;    // sizes from the zip64 extra field
+        bool pastEnd = false;  // its data would run past the end of the file: never read
+        uint32_t mode = 0;     // Unix mode from the external attributes; 0 when none
         uint32_t crc = 0;
         uint64_t compressedSize = 0;
         uint64_t uncompressedSize = 0;
@@ -150,6 +155,9 @@ private:
                                        const std::vector<std::string>& names, ArchiveEntryWriter& writer,
                                        std::vector<bool>& visited);
     std::optional<std::string> linkTargetText(const std::string& raw, bool utf8) const;
+    // Whether each of the records holds bytes of its own in the file (ZipEntrySpans); sets code 4
+    // when not. Marks the records whose data would run past the end of the file (pastEnd).
+    [[nodiscard]] bool entriesApart(std::vector<Record>& records);
 
     platform::FileDescriptor file_;
     std::unique_ptr<MinizipStream> stream_ PZ_GUARDED_BY(handleLock());  // minizip's reads of file_

@@ -8,6 +8,16 @@
 // that is shown and never extracted), "/" for the root. Sizes are 64-bit; the summed ones stop at
 // the largest value rather than wrap (DeclaredSize).
 //
+// What a tree holds is in step with the names its archive lists. An entry the archive lists keeps
+// the path it was listed with; a folder made on the way keeps only its own name and its parent,
+// and makes its path when asked: a few thousand entries each hundreds of folders deep would
+// otherwise keep a path of kilobytes in each of hundreds of thousands of folders. Placing an entry
+// costs its depth, not its depth squared (the folders it makes are counted up the tree once), and
+// a sibling is found by name through an index that only a folder of many children builds. The
+// folders made on the way are bounded by the listed names (kFoldersMadeFreely,
+// kNameBytesPerMadeFolder): an archive whose short names would make more is refused
+// (refusedFolders()), its tree keeping what was placed.
+//
 // Not thread-safe: a tree is filled by one reader's thread and read by the screen after that.
 #pragma once
 #include <cstdint>
@@ -23,6 +33,13 @@
 
 class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
 public:
+    // Folders a tree makes on the way whatever its names, and the name bytes of the entries placed
+    // that allow one more (a folder needs two bytes of a name at the least: "a/"); never more than
+    // kMaxMadeFolders, as many as a zip may list entries.
+    static constexpr uint64_t kFoldersMadeFreely = 65536;
+    static constexpr uint64_t kNameBytesPerMadeFolder = 32;
+    static constexpr uint64_t kMaxMadeFolders = 1000000;
+
     // Where a reader finds the entry again: (position in the zip directory, entry number) for zip,
     // (data offset, data size) for tar, zeros for others.
     using FilePos = std::pair<uint64_t, uint64_t>;
@@ -47,11 +64,16 @@ public:
     ZipEntry(const ZipEntry&) = delete;
     ZipEntry& operator=(const ZipEntry&) = delete;
 
-    bool isRootEntry() const { return path_ == "/"; }
+    bool isRootEntry() const { return !madeOnTheWay_ && path_ == "/"; }
     const std::string& name() const { return name_; }
     const std::string& displayName() const { return name_; }
-    const std::string& path() const { return path_; }
-    const std::string& leadingPath() const { return leadingPath_; }
+    // The listed path; of a folder made on the way, its parent's path (without trailing "/"), "/",
+    // its name and "/" ("/a/b/" below the root, "x/a/" below the listed "x/"), made on each call.
+    std::string path() const;
+    // The path without its last component.
+    std::string leadingPath() const;
+    // Made on the way for the entries below it, not listed by the archive.
+    bool madeOnTheWay() const { return madeOnTheWay_; }
     const std::optional<std::string>& aliasTargetPath() const { return info_.aliasTargetPath; }
     const std::optional<platform::Date>& date() const { return info_.date; }
     uint32_t CRC() const { return info_.crc; }
@@ -70,8 +92,12 @@ public:
     const std::vector<std::shared_ptr<ZipEntry>>& childEntries() const { return children_; }
 
     // Places the entry below `root`, making the folders of its leading path on the way; false when
-    // a child of that name is already there (it may take the newcomer's date) or a leaf is in the way.
+    // a child of that name is already there (it may take the newcomer's date), a leaf is in the way,
+    // or `root` refuses the folders it would make (refusedFolders()): then nothing is made.
     bool addToRootEntry(const std::shared_ptr<ZipEntry>& root);
+    // Of a root: whether it refused an entry because the folders its name needed would pass what
+    // the names placed allow (a damaged or hostile archive). Cleared by clear().
+    bool refusedFolders() const { return growth_ && growth_->refused; }
     bool addChildEntry(const std::shared_ptr<ZipEntry>& child) { return addChildEntry(child, false); }
     // Appends a child (with `checkIfExists`, only when no child has its name) and adds it to the
     // totals of every folder above when it has a parent. False for a leaf receiver.
@@ -100,20 +126,42 @@ public:
 
 private:
     ZipEntry(std::string path, Info info, bool isLeaf);
+    // A folder made on the way, named `name`.
+    explicit ZipEntry(std::string name);
 
-    std::string path_;
+    // Appends a child without the duplicate test and without touching any total.
+    void appendChild(const std::shared_ptr<ZipEntry>& child);
+    // Adds the child's own count (and size, for a leaf) to every folder from `from` up.
+    void creditAncestors(ZipEntry* from, int64_t count) const;
+    std::shared_ptr<ZipEntry> firstChildNamed(std::string_view name) const;
+    std::shared_ptr<ZipEntry> firstFolderNamed(std::string_view name) const;
+
+    // Where in children_ the first child of each name, and the first folder child of each name,
+    // stand; built once a folder has kIndexedFrom children (fewer are looked through). The keys
+    // view the children's own names, which live as long as the children: the index goes wherever
+    // children_ is emptied.
+    struct ChildIndex {
+        std::unordered_map<std::string_view, size_t> firstNamed;
+        std::unordered_map<std::string_view, size_t> firstFolderNamed;
+    };
+    static constexpr size_t kIndexedFrom = 16;
+    // Of a root: the name bytes of the entries placed, and the folders made on the way for them.
+    struct Growth {
+        uint64_t nameBytes = 0;
+        uint64_t madeFolders = 0;
+        bool refused = false;
+    };
+
+    std::string path_;  // as listed; empty for a folder made on the way
     std::string name_;
-    std::string leadingPath_;
     Info info_;
     bool isLeaf_;
+    bool madeOnTheWay_ = false;
     uint64_t totalSize_ = 0;
     uint64_t compressTotalSize_ = 0;
     int64_t totalNumber_ = 0;
     std::weak_ptr<ZipEntry> parent_;
     std::vector<std::shared_ptr<ZipEntry>> children_;
-    // Where in children_ the first child of each name, and the first folder child of each name,
-    // stand. The keys view the children's own names, which live as long as the children: both
-    // indexes are emptied wherever children_ is.
-    std::unordered_map<std::string_view, size_t> firstChildNamed_;
-    std::unordered_map<std::string_view, size_t> firstFolderNamed_;
+    std::unique_ptr<ChildIndex> index_;
+    std::unique_ptr<Growth> growth_;
 };

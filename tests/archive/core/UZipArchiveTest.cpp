@@ -4,6 +4,7 @@
 #include <sys/xattr.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "Common/Utils/text/EncodingUtil.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
+#include "ZipFixtures.h"
 #include "archive/core/ArchiveError.h"
 #include "archive/core/ZipEntry.h"
 #include "platform/foundation/JobOwner.h"
@@ -472,6 +474,133 @@ TEST(UZipArchiveDamage, DeclaredSizesPastSixtyFourBitsAreRefusedBeforeAnythingIs
     z.reader.unArchivePath(dest.string());
     EXPECT_EQ(code(z.reader), archive_error::kFailedToCreateFile);
     EXPECT_TRUE(zipDiskItems(dest).empty());
+}
+
+namespace {
+
+// Records named "name00.bin", "name01.bin", ...: all of one length, as the local header they share
+// names them.
+std::string sharedEntryName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "name%02d.bin", i);
+    return name;
+}
+
+// `count` records all pointing at the one local entry of `data`, stored.
+fixtures::RawZip recordsSharingOneEntry(int count, const std::string& data) {
+    fixtures::RawZip zip;
+    const uint32_t at = zip.addLocal(sharedEntryName(0), data, fixtures::crcOf(data), uint32_t(data.size()));
+    for (int i = 0; i < count; ++i)
+        zip.records.push_back(
+            {sharedEntryName(i), at, fixtures::crcOf(data), uint32_t(data.size()), uint32_t(data.size()), 0});
+    return zip;
+}
+
+}  // namespace
+
+// Records that claim the same bytes of the file make a zip that is damaged as a whole: nothing of
+// it is listed or written, whichever bytes they share (one entry's data read for every record,
+// headers that coincide, a header inside another entry's data). Records each declaring more data
+// than the file holds are each left out, never read: a deflated stream that ends early would
+// otherwise be read for every one of them. Sound zips, behind a stub of other bytes too, list and
+// extract as ever.
+TEST(UZipArchiveDamage, EntriesThatClaimTheSameBytesAreRefused) {
+    TestContainer c;
+    const std::string zeros(4096, '\0');
+    struct Case {
+        const char* label;
+        std::function<fixtures::RawZip()> make;
+        std::string before;  // bytes before the zip
+        size_t listed;
+        int64_t listCode;
+        std::set<std::string> written;
+        int64_t extractCode;
+    };
+    const Case cases[] = {
+        {"one entry for ten records",
+         [&] { return recordsSharingOneEntry(10, zeros); },
+         "",
+         0,
+         archive_error::kArchive,
+         {},
+         archive_error::kArchive},
+        {"two empty entries of one header",
+         [&] { return recordsSharingOneEntry(2, ""); },
+         "",
+         0,
+         archive_error::kArchive,
+         {},
+         archive_error::kArchive},
+        {"a header inside another entry's data",
+         [&] {
+             // "outer.bin" holds, as its data, a whole local entry "inner.bin" that a record of its
+             // own points at.
+             fixtures::RawZip inner;
+             const std::string innerData = "inner data";
+             inner.addLocal("inner.bin", innerData, fixtures::crcOf(innerData), uint32_t(innerData.size()));
+             fixtures::RawZip zip;
+             const uint32_t outer =
+                 zip.addLocal("outer.bin", inner.body, fixtures::crcOf(inner.body), uint32_t(inner.body.size()));
+             zip.records.push_back({"outer.bin", outer, fixtures::crcOf(inner.body), uint32_t(inner.body.size()),
+                                    uint32_t(inner.body.size()), 0});
+             zip.records.push_back({"inner.bin", outer + 30 + 9, fixtures::crcOf(innerData), uint32_t(innerData.size()),
+                                    uint32_t(innerData.size()), 0});
+             return zip;
+         },
+         "",
+         0,
+         archive_error::kArchive,
+         {},
+         archive_error::kArchive},
+        {"records declaring more than the file holds",
+         [&] {
+             // A short deflated stream whose sizes follow it, then bytes no entry claims: reading a
+             // record's declared data in blocks finds the stream's end long before the file's.
+             const std::string data(65536, 'z');
+             fixtures::RawZip zip;
+             const std::string packed = fixtures::deflatedRaw(data);
+             const uint32_t at =
+                 zip.addLocal(sharedEntryName(0), packed, fixtures::crcOf(data), uint32_t(data.size()), 8, 0x8);
+             zip.body += std::string(40000, 'p');
+             for (int i = 0; i < 5; ++i)
+                 zip.records.push_back(
+                     {sharedEntryName(i), at, fixtures::crcOf(data), 0xFFFFFF00u, uint32_t(data.size()), 8, 0x8});
+             zip.addStored("sound.txt", "a sound entry");
+             return zip;
+         },
+         "",
+         6,
+         0,
+         {"sound.txt"},
+         archive_error::kArchive},
+        {"a sound zip behind a stub",
+         [&] {
+             fixtures::RawZip zip;
+             zip.addStored("a.txt", "alpha");
+             zip.addStored("b/c.txt", "gamma");
+             return zip;
+         },
+         std::string(1000, 's'),
+         3,
+         0,
+         {"a.txt", "b", "b/c.txt"},
+         0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        const fs::path file = c.outside() / "case.zip";
+        ASSERT_TRUE(k.make().write(file.string(), k.before));
+        auto root = ZipEntry::rootEntry();
+        UZipArchive reader(file.string(), root, {}, std::nullopt);
+        reader.listFiles();
+        EXPECT_EQ(code(reader), k.listCode);
+        EXPECT_EQ(zipTreePaths(root).size(), k.listed);
+        const fs::path dest = c.home() / "out";
+        fs::remove_all(dest);
+        reader.unArchivePath(dest.string());
+        EXPECT_EQ(code(reader), k.extractCode);
+        EXPECT_EQ(zipDiskItems(dest), k.written);
+    }
 }
 
 TEST(UZipArchiveExtraction, CancellingLeavesCode100) {
