@@ -210,8 +210,12 @@ void ViewerActions::peoplePickerDidCancel(platform::contacts::PeoplePickerNaviga
 
 void ViewerActions::deleteEntry(const ImageViewerItem& entry) {
     if (!entry.asset) {
-        FileManagerUtil::removePath(entry.filepath);
-        finishDelete(entry, !platform::FileStatus::exists(entry.filepath));
+        // What the page shows is a picture: the file goes only while it is one. A folder or a link
+        // another program put in its place is left, and named.
+        platform::Error why;
+        const bool deleted = FileManagerUtil::removeShownPath(entry.filepath, FileUtil::ItemKind::File, &why) &&
+                             !platform::FileStatus::exists(entry.filepath);
+        finishDelete(entry, deleted, why.domain == FileUtil::kNotAsShownDomain ? why.localizedDescription() : "");
         return;
     }
     if (!screen_.isDeviceLibrary()) return;
@@ -236,12 +240,13 @@ void ViewerActions::deleteEntry(const ImageViewerItem& entry) {
         "ImageViewScrollController.delete", false);
 }
 
-void ViewerActions::finishDelete(const ImageViewerItem& entry, bool deleted) {
+void ViewerActions::finishDelete(const ImageViewerItem& entry, bool deleted, const std::string& why) {
     const std::string name = entry.asset ? entry.asset->filename : PathText::itemName(entry.filepath);
     PZ_LOG(kLogClass, "deleteCurrentItem", "{} deleted={}", name, deleted);
     if (!deleted) {
-        std::string text = FileBundleLocalizedString("DeleteFailed");
+        std::string text = FileBundleLocalizedString(why.empty() ? "DeleteFailed" : "DeleteFailedBecause");
         if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, name);
+        if (auto at = text.find("%@"); at != std::string::npos && !why.empty()) text.replace(at, 2, why);
         screen_.showFailure(text);
         return;
     }

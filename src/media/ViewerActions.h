@@ -92,7 +92,8 @@ private:
     void pickPerson();
     // Deletes `entry` and unlists it once it is gone.
     void deleteEntry(const ImageViewerItem& entry);
-    void finishDelete(const ImageViewerItem& entry, bool deleted);
+    // `why`: what kept a file from going, in the person's words ("" when there is nothing to say).
+    void finishDelete(const ImageViewerItem& entry, bool deleted, const std::string& why = {});
 
     Screen& screen_;
     std::shared_ptr<platform::ui::AlertController> sheet_;
