@@ -61,6 +61,7 @@ void ViewerActions::confirmDelete() {
     dismissSheet();
     pendingDelete_ = screen_.entryOnScreen();
     if (!pendingDelete_) return;
+    pendingDeleteAs_ = screen_.shownAs(*pendingDelete_);
     auto sheet = newSheet(kDeleteSheetTag, ViewerToolbar::kTrashTag);
     sheet->addButton(FileBundleLocalizedString("OK"));
     sheet->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
@@ -80,7 +81,7 @@ void ViewerActions::alertViewDidDismissWithButtonIndex(ui::AlertController& shee
     } else if (sheet.tag() == kDeleteSheetTag && title == FileBundleLocalizedString("OK")) {
         auto entry = pendingDelete_;
         pendingDelete_.reset();
-        if (entry) deleteEntry(*entry);
+        if (entry) deleteEntry(*entry, pendingDeleteAs_);
     }
 }
 
@@ -208,12 +209,13 @@ void ViewerActions::peoplePickerDidCancel(platform::contacts::PeoplePickerNaviga
 
 // ---- Delete ----
 
-void ViewerActions::deleteEntry(const ImageViewerItem& entry) {
+void ViewerActions::deleteEntry(const ImageViewerItem& entry, FileUtil::ItemKind shownAs) {
     if (!entry.asset) {
-        // What the page shows is a picture: the file goes only while it is one. A folder or a link
-        // another program put in its place is left, and named.
+        // What the page shows is a picture: its file goes only while it is one (a link the folder
+        // listed, only as the link). A folder or a link another program put in its place is left,
+        // and named.
         platform::Error why;
-        const bool deleted = FileManagerUtil::removeShownPath(entry.filepath, FileUtil::ItemKind::File, &why) &&
+        const bool deleted = FileManagerUtil::removeShownPath(entry.filepath, shownAs, &why) &&
                              !platform::FileStatus::exists(entry.filepath);
         finishDelete(entry, deleted, why.domain == FileUtil::kNotAsShownDomain ? why.localizedDescription() : "");
         return;

@@ -31,10 +31,10 @@ struct ShownDeleteCase {
     const char* what;
     std::string folder;  // of Documents, holding IMG_001.jpg to IMG_003.jpg
     PutInItsPlace put;
-    std::string until;      // the console's commands until the picture is on screen or chosen
-    std::string shownWhen;  // what the screen then shows, after which the other program acts
-    std::string then;       // the delete, once it has
-    std::string said;       // what the person is told
+    std::string until;              // the console's commands until the picture is on screen or chosen
+    std::string shownWhen;          // what the screen then shows, after which the other program acts
+    std::string then;               // the delete, once it has
+    std::string said;               // what the person is told
     std::vector<std::string> gone;  // the album's pictures the delete removed
 };
 
@@ -103,25 +103,73 @@ const std::string kTrashDeletes = "tap Trash\nalert OK\nwait idle\n";
 
 INSTANTIATE_TEST_SUITE_P(
     ViewerGridAndList, DeleteWhatWasShown,
-    testing::Values(
-        ShownDeleteCase{"the viewer's delete, a folder put in the picture's place", ".Trip",
-                        PutInItsPlace::FolderOfOtherFiles, kOpenTheViewer, kViewerShows, kViewerDeletes,
-                        "IMG_002.jpg was not deleted: a folder is in its place now.", {}},
-        ShownDeleteCase{"the viewer's delete, a link put in the picture's place", ".Trip", PutInItsPlace::LinkToAPicture,
-                        kOpenTheViewer, kViewerShows, kViewerDeletes,
-                        "IMG_002.jpg was not deleted: a link is in its place now.", {}},
-        ShownDeleteCase{"the album grid's Trash, a folder put in the place of one of two chosen pictures", ".Trip",
-                        PutInItsPlace::FolderOfOtherFiles, kChooseInTheGrid, kGridChose, kTrashDeletes,
-                        "Not deleted: “Trip/IMG_002.jpg” (a folder is in its place now).", {"IMG_001.jpg"}},
-        ShownDeleteCase{"a folder list's Trash, a folder put in the place of one of two chosen files", "Work",
-                        PutInItsPlace::FolderOfOtherFiles, kChooseInTheList, kListChose, kTrashDeletes,
-                        "Not deleted: “Work/IMG_002.jpg” (a folder is in its place now).", {"IMG_001.jpg"}},
-        ShownDeleteCase{"a folder list's Trash, a link put in the place of one of two chosen files", "Work",
-                        PutInItsPlace::LinkToAPicture, kChooseInTheList, kListChose, kTrashDeletes,
-                        "Not deleted: “Work/IMG_002.jpg” (a link is in its place now).", {"IMG_001.jpg"}}),
+    testing::Values(ShownDeleteCase{"the viewer's delete, a folder put in the picture's place",
+                                    ".Trip",
+                                    PutInItsPlace::FolderOfOtherFiles,
+                                    kOpenTheViewer,
+                                    kViewerShows,
+                                    kViewerDeletes,
+                                    "IMG_002.jpg was not deleted: a folder is in its place now.",
+                                    {}},
+                    ShownDeleteCase{"the viewer's delete, a link put in the picture's place",
+                                    ".Trip",
+                                    PutInItsPlace::LinkToAPicture,
+                                    kOpenTheViewer,
+                                    kViewerShows,
+                                    kViewerDeletes,
+                                    "IMG_002.jpg was not deleted: a link is in its place now.",
+                                    {}},
+                    ShownDeleteCase{"the album grid's Trash, a folder put in the place of one of two chosen pictures",
+                                    ".Trip",
+                                    PutInItsPlace::FolderOfOtherFiles,
+                                    kChooseInTheGrid,
+                                    kGridChose,
+                                    kTrashDeletes,
+                                    "Not deleted: “Trip/IMG_002.jpg” (a folder is in its place now).",
+                                    {"IMG_001.jpg"}},
+                    ShownDeleteCase{"a folder list's Trash, a folder put in the place of one of two chosen files",
+                                    "Work",
+                                    PutInItsPlace::FolderOfOtherFiles,
+                                    kChooseInTheList,
+                                    kListChose,
+                                    kTrashDeletes,
+                                    "Not deleted: “Work/IMG_002.jpg” (a folder is in its place now).",
+                                    {"IMG_001.jpg"}},
+                    ShownDeleteCase{"a folder list's Trash, a link put in the place of one of two chosen files",
+                                    "Work",
+                                    PutInItsPlace::LinkToAPicture,
+                                    kChooseInTheList,
+                                    kListChose,
+                                    kTrashDeletes,
+                                    "Not deleted: “Work/IMG_002.jpg” (a link is in its place now).",
+                                    {"IMG_001.jpg"}}),
     [](const testing::TestParamInfo<ShownDeleteCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
         return name;
     });
+
+// A folder may list a link to a picture kept elsewhere, which the viewer shows as a picture: its
+// delete removes the link, as it was when it came on screen, and never the picture it leads to.
+TEST(DeleteWhatWasShownEndToEnd, ALinkTheViewerShowedGoesAloneAndWhatItLeadsToStays) {
+    TestContainer c;
+    const fs::path work = platform::Container::documents() / "Work";
+    fs::create_directories(work);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((work / "IMG_001.jpg").string(), 64, 48));
+    const fs::path elsewhere = c.outside() / "elsewhere.jpg";
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(elsewhere.string(), 32, 24));
+    const std::string elsewhereBytes = fixtures::readText(elsewhere);
+    fs::create_symlink(elsewhere, work / "IMG_002.jpg");
+
+    AppRun r = runApp({"--home", c.home().string(), "--photo-access", "yes"},
+                      "tap Work\nwait idle\ntap IMG_002.jpg\nwait idle\ntouch\nwait for \"[Trash] #1000\"\n"
+                      "tap #1000\nalert OK\nwait idle\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.output.find("2 of 2 - IMG_002.jpg"), std::string::npos) << "the viewer showed it\n" << r.output;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work / "IMG_002.jpg"))) << r.output;
+    EXPECT_EQ(fixtures::readText(elsewhere), elsewhereBytes);
+    EXPECT_TRUE(fs::exists(work / "IMG_001.jpg"));
+    EXPECT_EQ(transcriptAfter(r.output, "alert OK").find("not deleted"), std::string::npos) << r.output;
+}

@@ -56,8 +56,7 @@ TEST(FileUtilDeleteShown, RemovesWhatWasShownAndLeavesWhatStandsInItsPlace) {
         {"a link shown, a file in its place", Kind::Link, ShownPlace::File, false, Kind::File},
         {"a folder shown, the folder there", Kind::Folder, ShownPlace::FolderWithFiles, true, std::nullopt},
         {"a folder shown, a file in its place", Kind::Folder, ShownPlace::File, false, Kind::File},
-        {"a folder shown, a link to a folder in its place", Kind::Folder, ShownPlace::LinkToAFolder, false,
-         Kind::Link},
+        {"a folder shown, a link to a folder in its place", Kind::Folder, ShownPlace::LinkToAFolder, false, Kind::Link},
         {"a file shown, nothing there any more", Kind::File, ShownPlace::Nothing, true, std::nullopt},
     };
     for (const auto& k : cases) {
