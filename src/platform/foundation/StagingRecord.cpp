@@ -60,6 +60,16 @@ Recorded readRecord(const std::string& bytes) {
     return recorded;
 }
 
+// Whether an item is there, as far as the file system lets the program see.
+enum class Presence { There, Gone, Unseen };
+
+Presence presenceOf(const fs::path& item) {
+    if (FileStatus::entry(item.string())) return Presence::There;
+    // Only "no such entry" says it is gone; a place that cannot be looked at (no permission, an
+    // I/O error) may still hold it.
+    return errno == ENOENT || errno == ENOTDIR ? Presence::Gone : Presence::Unseen;
+}
+
 // Whether the place of `item`, where nothing is, cannot be looked at now: the nearest folder on its
 // way that is there lies on another file system than the one that held the item's folder, which is
 // then not mounted where it was. An older record, which names no file system, has its item gone.
@@ -166,13 +176,18 @@ size_t StagingRecord::removeLeftovers(const std::function<bool(const fs::path& i
             ::unlink(path.c_str());
             continue;
         }
-        const bool wasThere = FileStatus::entry(item.string()).has_value();
-        // Whatever the removal answers, the item counts as gone only once it is not there: one the
-        // file system kept (read-only, immutable, refused) keeps its record.
+        // Whatever the removal answers, the item counts as gone only once the file system says it
+        // is not there: one it kept (read-only, immutable, refused), or whose place cannot be
+        // looked at, keeps its record.
+        const Presence before = presenceOf(item);
+        const bool wasThere = before == Presence::There;
         if (wasThere) (void)remove(item);
-        if (FileStatus::entry(item.string()) || (!wasThere && placeIsAway(item, recorded.device))) {
+        const Presence now = wasThere ? presenceOf(item) : before;
+        if (now != Presence::Gone || (!wasThere && placeIsAway(item, recorded.device))) {
             PZ_LOG_DEBUG(kLogClass, __func__, "kept the record of {}: {}", item.string(),
-                         wasThere ? "it is still there" : "its file system is not there");
+                         now == Presence::There    ? "it is still there"
+                         : now == Presence::Unseen ? "its place cannot be looked at"
+                                                   : "its file system is not there");
             if (kept) kept(item);
             continue;
         }

@@ -12,8 +12,9 @@
 // that was killed, and only that is taken.
 //
 // A record goes only once its item is gone: a clean-up that cannot remove the item (a read-only
-// or immutable file, a refusal of any kind) keeps the record, and so does one that finds no item
-// where the file system that held it is not mounted at that launch (the item comes back with it).
+// or immutable file, a refusal of any kind) keeps the record, and so does one that cannot look at
+// the item's place, or finds no item where the file system that held it is not mounted at that
+// launch (the item comes back with it).
 // Until then the record is what tells the item from a user's.
 //
 // On disk a record is a file of Library/"Staging Records" holding the item's absolute path and a
@@ -55,8 +56,9 @@ public:
     // there, `remove` is asked to take it (it may refuse one whose name it does not make, or one a
     // writer of an older kind still holds). The record goes once its item is gone, as looked at
     // after the removal, whatever `remove` answered; it stays, to be tried again at the next
-    // launch, while the item is there or while the file system that held it is not where it was
-    // (not mounted), and `kept` (when given) is told of each such item. Records cut short go too.
+    // launch, while the item is there, while its place cannot be looked at, or while the file
+    // system that held it is not where it was (not mounted), and `kept` (when given) is told of
+    // each such item. Records cut short go too.
     // Answers how many items went.
     static size_t removeLeftovers(const std::function<bool(const std::filesystem::path& item)>& remove,
                                   const std::function<void(const std::filesystem::path& item)>& kept = {});
