@@ -78,6 +78,7 @@ size_t BrowserListing::readFolder(const std::string& folder, const Filter& filte
                 if (statOk) type = IFTODT(st.st_mode);
             }
             item.isFolder = type == DT_DIR;
+            item.isLink = type == DT_LNK;
             if (item.isFolder ? filter.withoutFolders
                               : (filter.extensions && (!filter.extensions->count(PathText::lowerExtension(item.name)) ||
                                                        !readsAsFile(::dirfd(d), n, type))))
@@ -106,6 +107,7 @@ size_t BrowserListing::readPaths(const std::vector<std::string>& paths, const Ar
         item.name = FileUtil::getFileName(p);
         const std::optional<struct stat> st = platform::FileStatus::entry(p);
         item.isFolder = st && S_ISDIR(st->st_mode);
+        item.isLink = st && S_ISLNK(st->st_mode);
         if (needStat) fillAttributes(st ? *st : noStat, st.has_value(), item.hasDate, item.modified, item.size);
         items.push_back(std::move(item));
     }
@@ -116,6 +118,10 @@ size_t BrowserListing::readPaths(const std::vector<std::string>& paths, const Ar
 
 void BrowserListing::setSections(std::vector<std::vector<std::string>> sections,
                                  std::optional<std::vector<std::string>> titles) {
+    folders_.clear();
+    links_.clear();
+    kindsRead_ = false;
+    rowIndex_.reset();
     sections_ = std::move(sections);
     titles_ = std::move(titles);
 }
@@ -127,6 +133,14 @@ void BrowserListing::arrange(std::vector<Item> items, const Arrangement& arrange
     const int type = orderOf(arrangement);
     sections_.clear();
     titles_.reset();
+    folders_.clear();
+    links_.clear();
+    rowIndex_.reset();
+    kindsRead_ = true;
+    for (const auto& item : items) {
+        if (item.isFolder) folders_.insert(item.path);
+        else if (item.isLink) links_.insert(item.path);
+    }
     auto pathsOf = [&](const std::vector<size_t>& order) {
         std::vector<std::string> out;
         out.reserve(order.size());
@@ -219,6 +233,20 @@ std::string BrowserListing::item(const ui::IndexPath& ip) const {
     const auto& rows = sections_[size_t(ip.section)];
     if (ip.row < 0 || size_t(ip.row) >= rows.size()) return {};
     return rows[size_t(ip.row)];
+}
+
+std::optional<FileUtil::ItemKind> BrowserListing::kindOf(const std::string& path) const {
+    if (!kindsRead_) return std::nullopt;
+    if (folders_.count(path)) return FileUtil::ItemKind::Folder;
+    if (links_.count(path)) return FileUtil::ItemKind::Link;
+    const std::hash<std::string> hash;
+    if (!rowIndex_) {
+        rowIndex_.emplace();
+        for (const auto& rows : sections_)
+            for (const auto& row : rows) rowIndex_->insert(hash(row));
+    }
+    if (!rowIndex_->count(hash(path))) return std::nullopt;
+    return FileUtil::ItemKind::File;
 }
 
 std::optional<ui::IndexPath> BrowserListing::find(const std::string& path) const {

@@ -13,8 +13,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "platform/ui/views/IndexPath.h"
 
 class BrowserListing {
@@ -65,6 +67,9 @@ public:
     const std::vector<std::vector<std::string>>& sections() const { return sections_; }
     // Section titles aligned with sections(); none: no headers and no index.
     const std::optional<std::vector<std::string>>& titles() const { return titles_; }
+    // What the listing read the item at `path` as (a link as a link), for an item it lists; none
+    // for rows given whole (setSections), which it never read.
+    std::optional<FileUtil::ItemKind> kindOf(const std::string& path) const;
     // The path at the index path; "" when out of range.
     std::string item(const platform::ui::IndexPath& ip) const;
     std::optional<platform::ui::IndexPath> find(const std::string& path) const;
@@ -75,6 +80,7 @@ private:
         std::string path;
         std::string name;
         bool isFolder = false;
+        bool isLink = false;
         bool hasDate = false;
         int64_t modified = 0;  // nanoseconds since the epoch
         uint64_t size = 0;
@@ -83,6 +89,12 @@ private:
     void arrange(std::vector<Item> items, const Arrangement& arrangement);
 
     TypeSections types_;
+    // The folders and links read (most items are files): what kindOf answers, for the items it
+    // finds among the rows (the hashes of their paths, taken when first asked and dropped with the
+    // rows).
+    std::unordered_set<std::string> folders_, links_;
+    bool kindsRead_ = false;
+    mutable std::optional<std::unordered_set<size_t>> rowIndex_;
     std::vector<std::vector<std::string>> sections_;
     std::optional<std::vector<std::string>> titles_;
 };

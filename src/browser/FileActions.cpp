@@ -349,17 +349,25 @@ void FileActions::savePictures(Job& job, const std::vector<platform::ui::Pastebo
 void FileActions::deleteSelection() {
     const std::vector<std::string> items = screen_.selection();
     if (items.empty()) return;
-    screen_.runJob("delete", [this, items](Job& job) { removeItems(job, items); });
+    ShownKinds shown;
+    for (const auto& item : items)
+        if (const auto kind = screen_.shownKind(item)) shown.emplace(item, *kind);
+    screen_.runJob("delete", [this, items, shown](Job& job) { removeItems(job, items, shown); });
 }
 
-void FileActions::removeItems(Job& job, const std::vector<std::string>& items) {
+void FileActions::removeItems(Job& job, const std::vector<std::string>& items, const ShownKinds& shownKinds) {
     job.onMain([this] { screen_.stopRefresh(); });
     job.holdForFileChanges();
     // The service removes; the screen shows the count, the title and a status line now and then.
     class Shown : public DocumentItemService::RemoveObserver {
     public:
-        Shown(Job& job, Screen& screen) : job_(job), screen_(screen) {}
+        Shown(Job& job, Screen& screen, const ShownKinds& kinds) : job_(job), screen_(screen), kinds_(kinds) {}
         bool isCancelled() override { return job_.isCancelled(); }
+        std::optional<FileUtil::ItemKind> shownAs(const std::string& item) override {
+            const auto it = kinds_.find(item);
+            if (it == kinds_.end()) return std::nullopt;
+            return it->second;
+        }
         void willRemove(uint64_t count) override {
             screen_.setProgressTotal(count);
             job_.onMain([this] { screen_.showJobTitle(FileBundleLocalizedString("Deleting")); });
@@ -382,7 +390,8 @@ void FileActions::removeItems(Job& job, const std::vector<std::string>& items) {
     private:
         Job& job_;
         Screen& screen_;
-    } shown(job, screen_);
+        const ShownKinds& kinds_;
+    } shown(job, screen_, shownKinds);
     switch (DocumentItemService::removeItems(items, shown)) {
         case DocumentItemService::RemoveResult::ListingCutShort:
             job.onMain([this] {

@@ -16,10 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "browser/CollaboratorJob.h"
 #include "platform/foundation/Error.h"
 #include "platform/ui/Pasteboard.h"
@@ -64,6 +66,13 @@ public:
 
         // How an alert names the item at `path`.
         virtual std::string shownName(const std::string& path) const = 0;
+        // What the item at `path` was shown as when it was chosen: a delete removes only that (a
+        // file only while it is one, a folder only where one was shown). None when the screen
+        // cannot tell, and then the item goes whatever it is.
+        virtual std::optional<FileUtil::ItemKind> shownKind(const std::string& path) const {
+            (void)path;
+            return std::nullopt;
+        }
         virtual void showMessage(const std::string& text) = 0;
         // An alert, which stays until it is answered: it outlasts a picker that closes meanwhile.
         virtual void showAlert(const std::string& text) = 0;
@@ -125,7 +134,9 @@ private:
     void pasteItems(Job& job, const PasteRequest& request);
     void savePictures(Job& job, const std::vector<platform::ui::Pasteboard::Item>& items, bool single,
                       const std::string& folder);
-    void removeItems(Job& job, const std::vector<std::string>& items);
+    // What each item of a delete was shown as, taken when the delete started.
+    using ShownKinds = std::map<std::string, FileUtil::ItemKind>;
+    void removeItems(Job& job, const std::vector<std::string>& items, const ShownKinds& shown);
 
     Screen& screen_;
 };

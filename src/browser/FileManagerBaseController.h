@@ -9,6 +9,7 @@
 // or is called by the thumbnail loader. Its rows, read and put in order, are a BrowserListing.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/AccessGate.h"
 #include "FileWatcher/DirectoryWatcher.h"
 #include "app/screens/AppTableViewController.h"
@@ -78,6 +80,10 @@ public:
     const std::optional<std::vector<std::string>>& searchArray() const { return searchArray_; }
     void setSearchArray(std::optional<std::vector<std::string>> a) { searchArray_ = std::move(a); }
     std::vector<std::string>& selectedRows() { return selectedRows_; }
+    // What the item at `path` was shown as when it was chosen: a chosen item keeps what the
+    // listing showed it as over the listings read since (another program may have put a folder
+    // where a chosen file was). None when the screen cannot tell. A delete removes only that.
+    std::optional<FileUtil::ItemKind> shownItemKind(const std::string& path) const;
     // Name of the listed folder; "" for the root of Documents.
     std::string folderpath() const override { return folderpath_; }
     void setFolderpath(std::string name) { folderpath_ = std::move(name); }
@@ -335,6 +341,12 @@ protected:
     void setSections(std::vector<std::vector<std::string>> sections, std::optional<std::vector<std::string>> titles) {
         listing_.setSections(std::move(sections), std::move(titles));
     }
+    // What the current listing shows the item at `path` as; none when it does not tell.
+    virtual std::optional<FileUtil::ItemKind> listedItemKind(const std::string& path) const {
+        return listing_.kindOf(path);
+    }
+    // Called before the listing is read again: each chosen item keeps what it is shown as now.
+    void keepChosenKinds();
     // The anchors of range selection in icon mode.
     void setBeginSelectedIndex(std::optional<std::string> item) { beginSelectedIndex_ = std::move(item); }
     void setEndSelectedIndex(std::optional<std::string> item) { endSelectedIndex_ = std::move(item); }
@@ -355,6 +367,7 @@ private:
     std::vector<std::string> passwordRows_;
     std::optional<std::vector<std::string>> searchArray_;
     std::vector<std::string> selectedRows_;
+    std::map<std::string, FileUtil::ItemKind> chosenKinds_;  // of chosen items, as listed when chosen
     std::string folderpath_;
     std::string parentpath_;
     int displayType_ = kDisplayName;

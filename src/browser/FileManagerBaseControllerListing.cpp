@@ -78,7 +78,20 @@ bool FileManagerBaseController::isListable(const std::string& path, const Access
     return false;
 }
 
+std::optional<FileUtil::ItemKind> FileManagerBaseController::shownItemKind(const std::string& path) const {
+    if (const auto it = chosenKinds_.find(path); it != chosenKinds_.end()) return it->second;
+    return listedItemKind(path);
+}
+
+void FileManagerBaseController::keepChosenKinds() {
+    std::map<std::string, FileUtil::ItemKind> kept;
+    for (const auto& path : selectedRows_)
+        if (const auto kind = shownItemKind(path)) kept.emplace(path, *kind);
+    chosenKinds_ = std::move(kept);
+}
+
 void FileManagerBaseController::configureSections() {
+    keepChosenKinds();
     const BrowserListing::Arrangement arrangement{
         .order = displayType_, .ascending = isOrderAsc(), .grid = showItemstype_ == 1};
     withheldLocks_.clear();

@@ -93,6 +93,9 @@ public:
     void pauseWatcher() override { screen_.clearWatcher(); }
     void resumeWatcher() override { screen_.loadWatcher(); }
     std::string shownName(const std::string& path) const override { return screen_.getAlertRelativePath(path); }
+    std::optional<FileUtil::ItemKind> shownKind(const std::string& path) const override {
+        return screen_.shownItemKind(path);
+    }
     void showMessage(const std::string& text) override { screen_.showMessage(text); }
     void showAlert(const std::string& text) override { MessageUtil::alertMsg(text); }
     void refreshPasteItem() override { screen_.setPasteItemEnabled(); }

@@ -223,6 +223,13 @@ void ImageViewScrollController::ToolbarScreen::toolTapped(int64_t tag) {
 
 void ImageViewScrollController::setToolItemEnalbed() {
     const uint64_t c = currentIndex();
+    // The entry comes on screen: what its file is now is what the person is shown (a link the
+    // folder listed stays a link), whatever another program puts in its place while it is there.
+    if (const auto entry = entries_.at(c); entry && !entry->asset && entry->filepath != fileShown_) {
+        fileShown_ = entry->filepath;
+        fileShownAs_ = FileUtil::itemKind(fileShown_) == FileUtil::ItemKind::Link ? FileUtil::ItemKind::Link
+                                                                                  : FileUtil::ItemKind::File;
+    }
     tools_.follow(c, entries_.count());
     setTitle(captionForIndex(c));
 }

@@ -144,6 +144,9 @@ private:
 
     std::optional<ImageViewerItem> currentItem_;
     ViewerEntries entries_;
+    // The file last come on screen, and what it was then: all that a delete of it may remove.
+    std::string fileShown_;
+    FileUtil::ItemKind fileShownAs_ = FileUtil::ItemKind::File;
     std::optional<platform::photos::AssetCollection> group_;
     int displayType_ = 0;
     std::atomic<bool> isSystem_{false};
@@ -231,6 +234,9 @@ private:
         ScreenJobs& jobs() override { return screen_.jobs_; }
         std::optional<ImageViewerItem> entryOnScreen() const override {
             return screen_.entries_.at(screen_.currentIndex());
+        }
+        FileUtil::ItemKind shownAs(const ImageViewerItem& entry) const override {
+            return entry.filepath == screen_.fileShown_ ? screen_.fileShownAs_ : FileUtil::ItemKind::File;
         }
         bool isVideoOnScreen() const override { return screen_.isVideo(screen_.currentIndex()); }
         bool showsPictureOnScreen() const override;

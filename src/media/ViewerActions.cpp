@@ -61,6 +61,7 @@ void ViewerActions::confirmDelete() {
     dismissSheet();
     pendingDelete_ = screen_.entryOnScreen();
     if (!pendingDelete_) return;
+    pendingDeleteAs_ = screen_.shownAs(*pendingDelete_);
     auto sheet = newSheet(kDeleteSheetTag, ViewerToolbar::kTrashTag);
     sheet->addButton(FileBundleLocalizedString("OK"));
     sheet->addButton(FileBundleLocalizedString("Cancel"), ui::AlertActionStyle::Cancel);
@@ -80,7 +81,7 @@ void ViewerActions::alertViewDidDismissWithButtonIndex(ui::AlertController& shee
     } else if (sheet.tag() == kDeleteSheetTag && title == FileBundleLocalizedString("OK")) {
         auto entry = pendingDelete_;
         pendingDelete_.reset();
-        if (entry) deleteEntry(*entry);
+        if (entry) deleteEntry(*entry, pendingDeleteAs_);
     }
 }
 
@@ -208,10 +209,15 @@ void ViewerActions::peoplePickerDidCancel(platform::contacts::PeoplePickerNaviga
 
 // ---- Delete ----
 
-void ViewerActions::deleteEntry(const ImageViewerItem& entry) {
+void ViewerActions::deleteEntry(const ImageViewerItem& entry, FileUtil::ItemKind shownAs) {
     if (!entry.asset) {
-        FileManagerUtil::removePath(entry.filepath);
-        finishDelete(entry, !platform::FileStatus::exists(entry.filepath));
+        // What the page shows is a picture: its file goes only while it is one (a link the folder
+        // listed, only as the link). A folder or a link another program put in its place is left,
+        // and named.
+        platform::Error why;
+        const bool deleted = FileManagerUtil::removeShownPath(entry.filepath, shownAs, &why) &&
+                             !platform::FileStatus::exists(entry.filepath);
+        finishDelete(entry, deleted, why.domain == FileUtil::kNotAsShownDomain ? why.localizedDescription() : "");
         return;
     }
     if (!screen_.isDeviceLibrary()) return;
@@ -236,12 +242,13 @@ void ViewerActions::deleteEntry(const ImageViewerItem& entry) {
         "ImageViewScrollController.delete", false);
 }
 
-void ViewerActions::finishDelete(const ImageViewerItem& entry, bool deleted) {
+void ViewerActions::finishDelete(const ImageViewerItem& entry, bool deleted, const std::string& why) {
     const std::string name = entry.asset ? entry.asset->filename : PathText::itemName(entry.filepath);
     PZ_LOG(kLogClass, "deleteCurrentItem", "{} deleted={}", name, deleted);
     if (!deleted) {
-        std::string text = FileBundleLocalizedString("DeleteFailed");
+        std::string text = FileBundleLocalizedString(why.empty() ? "DeleteFailed" : "DeleteFailedBecause");
         if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, name);
+        if (auto at = text.find("%@"); at != std::string::npos && !why.empty()) text.replace(at, 2, why);
         screen_.showFailure(text);
         return;
     }

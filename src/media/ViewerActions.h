@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "app/screens/ScreenJobs.h"
 #include "media/ImageViewerItem.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
@@ -44,6 +45,12 @@ public:
         // The entry on screen (none in an empty list), whether it is a video, whether its page
         // shows its picture, and the file to print (none when it has none).
         virtual std::optional<ImageViewerItem> entryOnScreen() const = 0;
+        // What the file of `entry` was when it came on screen (a picture's file, or a link to one):
+        // all that its delete may remove.
+        virtual FileUtil::ItemKind shownAs(const ImageViewerItem& entry) const {
+            (void)entry;
+            return FileUtil::ItemKind::File;
+        }
         virtual bool isVideoOnScreen() const = 0;
         virtual bool showsPictureOnScreen() const = 0;
         virtual std::optional<std::string> fileOnScreen() const = 0;
@@ -91,13 +98,16 @@ private:
     void shareEntry();
     void pickPerson();
     // Deletes `entry` and unlists it once it is gone.
-    void deleteEntry(const ImageViewerItem& entry);
-    void finishDelete(const ImageViewerItem& entry, bool deleted);
+    // `shownAs`: what the entry's file was shown as, all that may go.
+    void deleteEntry(const ImageViewerItem& entry, FileUtil::ItemKind shownAs);
+    // `why`: what kept a file from going, in the person's words ("" when there is nothing to say).
+    void finishDelete(const ImageViewerItem& entry, bool deleted, const std::string& why = {});
 
     Screen& screen_;
     std::shared_ptr<platform::ui::AlertController> sheet_;
-    std::optional<ImageViewerItem> pendingDelete_;   // the entry the delete confirmation is about
-    std::optional<ImageViewerItem> pendingContact_;  // the entry the person picker is about
+    std::optional<ImageViewerItem> pendingDelete_;                   // the entry the delete confirmation is about
+    FileUtil::ItemKind pendingDeleteAs_ = FileUtil::ItemKind::File;  // what its file was shown as
+    std::optional<ImageViewerItem> pendingContact_;                  // the entry the person picker is about
     std::shared_ptr<UEmail> email_;
     std::shared_ptr<platform::ui::PopoverController> activityPopover_;
     std::weak_ptr<ScreenJob> mailJob_;  // the mail's export, while it is the screen's job

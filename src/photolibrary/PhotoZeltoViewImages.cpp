@@ -103,11 +103,23 @@ void PhotoZeltoViewImages::initColsNumber() { ELCAssetGrid::columnsForScreen(col
 // ---- Listing ----
 
 AlbumListing::Request PhotoZeltoViewImages::beginListing() {
+    keepChosenKinds();
     const int64_t type = displayType();
     const auto order = type == kDisplayDate   ? AlbumListing::Order::Date
                        : type == kDisplaySize ? AlbumListing::Order::Size
                                               : AlbumListing::Order::Name;
     return grid_.beginListing(fullFolderPath(), order, isOrderAsc());
+}
+
+std::optional<FileUtil::ItemKind> PhotoZeltoViewImages::listedItemKind(const std::string& path) const {
+    const auto it = tileKinds_.find(path);
+    if (it == tileKinds_.end()) return std::nullopt;
+    return it->second;
+}
+
+void PhotoZeltoViewImages::noteTileKind(const ELCAsset& tile) {
+    // A tile shows a folder or a picture; the album lists no link.
+    tileKinds_[tile.filepath()] = tile.isDirectory() ? FileUtil::ItemKind::Folder : FileUtil::ItemKind::File;
 }
 
 void PhotoZeltoViewImages::configureSections() {
@@ -204,6 +216,7 @@ void PhotoZeltoViewImages::checkCurrentCell(ELCAsset& tile) {
         setBeginSelectedIndex(path);
         setEndSelectedIndex(std::nullopt);
         if (std::find(rows.begin(), rows.end(), path) == rows.end()) rows.push_back(path);
+        noteTileKind(tile);
     } else {
         setBeginSelectedIndex(std::nullopt);
         setEndSelectedIndex(std::nullopt);
@@ -240,11 +253,14 @@ void PhotoZeltoViewImages::checkAll(bool on) {
     isCheckingAll_ = true;
     auto& rows = selectedRows();
     rows.clear();
+    tileKinds_.clear();
     setBeginSelectedIndex(std::nullopt);
     setEndSelectedIndex(std::nullopt);
     for (auto& t : grid_.tiles()) {
         t->setOverlayViewVisible(on);
-        if (on) rows.push_back(t->filepath());
+        if (!on) continue;
+        rows.push_back(t->filepath());
+        noteTileKind(*t);
     }
     setNavTitle();
     setToolbarItems();
@@ -254,6 +270,7 @@ void PhotoZeltoViewImages::checkAll(bool on) {
 void PhotoZeltoViewImages::setEditing(bool editing, bool animated) {
     PhotoFileManagerController::setEditing(editing, animated);
     if (!editing) {
+        tileKinds_.clear();
         for (auto& t : grid_.tiles()) t->setSelected(false);
         if (auto b = toolButton(kAllSelectItem); b && b->tag() == kAllSelectedTag) {
             b->setTag(kNotAllSelectedTag);

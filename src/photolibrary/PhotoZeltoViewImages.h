@@ -57,6 +57,7 @@ public:
     // The listing: sub-folders, then pictures and videos, in the current order. Starts reading the
     // folder on a worker; the tiles change when its batches arrive (isListing until the last).
     void configureSections() override;
+    std::optional<FileUtil::ItemKind> listedItemKind(const std::string& path) const override;
     // A listing was asked for and has not all arrived yet.
     bool isListing() const { return grid_.isListing(); }
     // The count of items a first listing hands over ahead of the rest.
@@ -189,6 +190,9 @@ private:
 
     uint64_t itemNumber_ = 0;
     bool isCheckingAll_ = false;
+    // What each tile chosen was when it was chosen: what a delete of it may remove.
+    std::map<std::string, FileUtil::ItemKind> tileKinds_;
+    void noteTileKind(const ELCAsset& tile);
     uint64_t cols_ = 4;
     double gap_ = 4;
     std::shared_ptr<platform::ui::Label> countLabel_;

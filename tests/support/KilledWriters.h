@@ -1,8 +1,8 @@
 // KilledWriters.h — what a writer killed mid-way leaves among the user's files, for tests of the
 // clean-up at launch: its unfinished item, and the record it made of the item before it began,
-// which nobody holds any more (a file of StagingRecord's folder: the item's path and a NUL byte).
-// Either made as a killed writer leaves it, or by a real writer in a process of its own that the
-// test kills while it writes.
+// which nobody holds any more (a file of StagingRecord's folder: the item's path and a NUL byte, then
+// the device number of its folder's file system and a NUL byte). Either made as a killed writer leaves
+// it, or by a real writer in a process of its own that the test kills while it writes.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,13 +23,16 @@
 
 namespace fixtures {
 
-// Leaves the record of `item` as a killed writer leaves it, in the open container.
-inline void leaveKilledWritersRecord(const std::filesystem::path& item) {
+// Leaves the record of `item` as a killed writer leaves it, in the open container: as an older
+// writer made it (the item's path alone) or, given `device`, as a writer now makes it, naming the
+// file system (its device number) that held the item's folder.
+inline void leaveKilledWritersRecord(const std::filesystem::path& item, std::optional<uint64_t> device = {}) {
     static int records = 0;
     const std::filesystem::path folder = platform::StagingRecord::folder();
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / ("killed-" + std::to_string(++records) + ".record"), std::ios::binary)
-        << item.string() << '\0';
+    std::ofstream out(folder / ("killed-" + std::to_string(++records) + ".record"), std::ios::binary);
+    out << item.string() << '\0';
+    if (device) out << *device << '\0';
 }
 
 // The items the records of the open container name, whoever holds them.
@@ -38,8 +43,7 @@ inline std::vector<std::filesystem::path> recordedItems() {
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::ifstream in(it->path(), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
-        items.emplace_back(bytes);
+        items.emplace_back(bytes.substr(0, bytes.find('\0')));
     }
     return items;
 }

@@ -237,15 +237,29 @@ bool DocumentItemService::supersedeItem(const std::string& oldPath, const std::s
 
 DocumentItemService::RemoveResult DocumentItemService::removeItems(const std::vector<std::string>& items,
                                                                    RemoveObserver& observer) {
-    // Everything at and below the items, contents before their folder.
-    const FilePropertyFiles list = FilePropertyTotalFiles::filesizeWithURLs(items);
+    // What each item was shown as decides what of it may go. One shown as a file or a link goes as
+    // itself alone, never walked: a folder put in its place meanwhile stays with all it holds. One
+    // shown as a folder is walked, and its own entry goes only while it is a folder. An item the
+    // screen cannot tell about is walked as it is now.
+    std::unordered_map<std::string, FileUtil::ItemKind> shownAs;
+    std::vector<std::string> alone, walked;
+    for (const auto& item : items) {
+        const auto shown = observer.shownAs(item);
+        if (shown) shownAs.emplace(item, *shown);
+        (shown && *shown != FileUtil::ItemKind::Folder ? alone : walked).push_back(item);
+    }
+    // Everything at and below the items walked, contents before their folder.
+    const FilePropertyFiles list =
+        walked.empty() ? FilePropertyFiles{} : FilePropertyTotalFiles::filesizeWithURLs(walked);
     if (observer.isCancelled()) return RemoveResult::NotStarted;
     if (list.wasCancelled) {
         // A partial list is not the selection, so nothing is removed.
         PZ_LOG(kLogClass, __func__, "listing cut short, nothing removed");
         return RemoveResult::ListingCutShort;
     }
-    observer.willRemove(list.files.size());
+    std::vector<std::string> entries = std::move(alone);
+    entries.insert(entries.end(), list.files.begin(), list.files.end());
+    observer.willRemove(entries.size());
     // An item's caches go just before its first entry: they are found through the item, which is
     // still there then, and a folder's own cache (its cover) goes with the mirror of its children's.
     // Taken in the loop, they never hold up a cancel or the progress, however many items there are.
@@ -254,13 +268,23 @@ DocumentItemService::RemoveResult DocumentItemService::removeItems(const std::ve
     std::unordered_map<std::string, platform::Error> kept;  // the first failure of each item
     uint64_t done = 0;
     bool cancelled = false;
-    for (const auto& entry : list.files) {
+    for (const auto& entry : entries) {
         if (observer.isCancelled()) {
             cancelled = true;
             break;
         }
         observer.removing(entry, done++);
         const std::string* item = itemHolding(entry, selected);
+        if (const auto shown = item && *item == entry ? shownAs.find(entry) : shownAs.end(); shown != shownAs.end()) {
+            // The item itself, as it was shown: what stands in its place instead keeps its caches.
+            if (FileUtil::itemKind(entry) == shown->second && cachesGone.insert(*item).second)
+                FileManagerUtil::removeThumbAndScreenImage(*item);
+            if (platform::Error error; !FileManagerUtil::deleteShownItem(entry, shown->second, &error)) {
+                PZ_LOG_WARN(kLogClass, __func__, "left {}: {}", entry, error.localizedDescription());
+                kept.try_emplace(*item, error);
+            }
+            continue;
+        }
         if (item && cachesGone.insert(*item).second) FileManagerUtil::removeThumbAndScreenImage(*item);
         if (platform::Error error; !FileUtil::deleteFile(entry, &error)) {
             PZ_LOG_WARN(kLogClass, __func__, "cannot delete {}: {}", entry, error.code);

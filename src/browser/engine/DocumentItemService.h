@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Error.h"
 
 class IActionProgress;
@@ -86,6 +87,12 @@ public:
         virtual ~RemoveObserver() = default;
         // Asked before anything is removed and between entries: true stops the removal there.
         virtual bool isCancelled() { return false; }
+        // What the person was shown of `item` (one of the items) when it was chosen; none when the
+        // screen cannot tell.
+        virtual std::optional<FileUtil::ItemKind> shownAs(const std::string& item) {
+            (void)item;
+            return std::nullopt;
+        }
         // The number of entries about to be removed (contents before their folders), once.
         virtual void willRemove(uint64_t count) { (void)count; }
         // Entry `index` (from 0) of that many is removed next.
@@ -102,7 +109,11 @@ public:
         NotStarted,       // cancelled before the first entry: nothing changed
         ListingCutShort,  // the listing was stopped from outside: nothing changed
     };
-    // Removes `items` with everything at or below them, contents before their folder. An item's
+    // Removes `items` with everything at or below them, contents before their folder. An item goes
+    // only as what it was shown as (RemoveObserver::shownAs; FileUtil::deleteShownItem): one shown
+    // as a file or a link goes alone, never walked, and only while it is one; one shown as a folder
+    // only while it is a folder. What stands in its place instead is left with its caches and
+    // locks, and named with notRemoved (the reason in the person's words). An item's
     // caches go just before its first entry (found through the item, which is still there then), in
     // the same loop: progress moves and a cancel is heeded from the first item on, and an item a
     // cancel kept from keeps its caches. After the last entry, or at a cancel, the locks of what is

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,13 +40,45 @@ std::string freshRecordId() {
     return text;
 }
 
-// The item a record's bytes name: an absolute path and its terminating NUL; empty when the
-// record was cut short or is none of ours.
-fs::path itemOfRecord(const std::string& bytes) {
+// What a record's bytes say: the item (an absolute path and its terminating NUL) and the device of
+// the file system that held its folder (decimal digits and a NUL; none in an older writer's record).
+struct Recorded {
+    fs::path item;  // empty when the record was cut short or is none of ours
+    std::optional<dev_t> device;
+};
+
+Recorded readRecord(const std::string& bytes) {
     if (bytes.size() < 3 || bytes.front() != '/' || bytes.back() != '\0') return {};
-    const std::string_view path(bytes.data(), bytes.size() - 1);
-    if (path.find('\0') != std::string_view::npos) return {};
-    return fs::path(std::string(path));
+    const size_t end = bytes.find('\0');
+    Recorded recorded{fs::path(bytes.substr(0, end)), std::nullopt};
+    if (end + 1 == bytes.size()) return recorded;
+    const std::string_view device(bytes.data() + end + 1, bytes.size() - end - 2);
+    uint64_t number = 0;
+    const auto [rest, failure] = std::from_chars(device.data(), device.data() + device.size(), number);
+    if (device.empty() || failure != std::errc() || rest != device.data() + device.size()) return {};
+    recorded.device = static_cast<dev_t>(number);
+    return recorded;
+}
+
+// Whether an item is there, as far as the file system lets the program see.
+enum class Presence { There, Gone, Unseen };
+
+Presence presenceOf(const fs::path& item) {
+    if (FileStatus::entry(item.string())) return Presence::There;
+    // Only "no such entry" says it is gone; a place that cannot be looked at (no permission, an
+    // I/O error) may still hold it.
+    return errno == ENOENT || errno == ENOTDIR ? Presence::Gone : Presence::Unseen;
+}
+
+// Whether the place of `item`, where nothing is, cannot be looked at now: the nearest folder on its
+// way that is there lies on another file system than the one that held the item's folder, which is
+// then not mounted where it was. An older record, which names no file system, has its item gone.
+bool placeIsAway(const fs::path& item, std::optional<dev_t> device) {
+    if (!device) return false;
+    for (fs::path folder = item.parent_path();; folder = folder.parent_path()) {
+        if (const auto st = FileStatus::target(folder.string())) return st->st_dev != *device;
+        if (folder == folder.parent_path()) return false;
+    }
 }
 
 // Locks the file open at `fd` unless someone holds it; false also when it was removed meanwhile
@@ -70,7 +104,11 @@ StagingRecord::StagingRecord(const fs::path& item) {
         PZ_LOG_WARN(kLogClass, __func__, "cannot make {}: {}", dir.string(), ec.message());
         return;
     }
-    const std::string bytes = item.string() + '\0';
+    // The file system of the item's folder, so that a clean-up tells an item gone from one whose
+    // file system is not mounted at that launch.
+    std::string bytes = item.string() + '\0';
+    if (const auto folderStatus = FileStatus::target(item.parent_path().string()))
+        bytes += std::to_string(static_cast<uint64_t>(folderStatus->st_dev)) + '\0';
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string id = freshRecordId();
         const fs::path unfinished = dir / ("." + id + std::string(kUnfinishedSuffix));
@@ -112,7 +150,8 @@ void StagingRecord::leaveForCleanUp() {
     record_.clear();
 }
 
-size_t StagingRecord::removeLeftovers(const std::function<bool(const fs::path& item)>& remove) {
+size_t StagingRecord::removeLeftovers(const std::function<bool(const fs::path& item)>& remove,
+                                      const std::function<void(const fs::path& item)>& kept) {
     const fs::path dir = folder();
     if (dir.empty()) return 0;
     size_t removed = 0;
@@ -130,16 +169,29 @@ size_t StagingRecord::removeLeftovers(const std::function<bool(const fs::path& i
             continue;
         }
         const auto bytes = fd.readToEnd(kMaxRecordSize);
-        const fs::path item = bytes ? itemOfRecord(*bytes) : fs::path();
+        const Recorded recorded = bytes ? readRecord(*bytes) : Recorded{};
+        const fs::path& item = recorded.item;
         if (item.empty()) {
             PZ_LOG_WARN(kLogClass, __func__, "dropped the unreadable record {}", name);
             ::unlink(path.c_str());
             continue;
         }
-        if (FileStatus::entry(item.string())) {
-            if (!remove(item)) continue;  // kept, and its record with it
-            ++removed;
+        // Whatever the removal answers, the item counts as gone only once the file system says it
+        // is not there: one it kept (read-only, immutable, refused), or whose place cannot be
+        // looked at, keeps its record.
+        const Presence before = presenceOf(item);
+        const bool wasThere = before == Presence::There;
+        if (wasThere) (void)remove(item);
+        const Presence now = wasThere ? presenceOf(item) : before;
+        if (now != Presence::Gone || (!wasThere && placeIsAway(item, recorded.device))) {
+            PZ_LOG_DEBUG(kLogClass, __func__, "kept the record of {}: {}", item.string(),
+                         now == Presence::There    ? "it is still there"
+                         : now == Presence::Unseen ? "its place cannot be looked at"
+                                                   : "its file system is not there");
+            if (kept) kept(item);
+            continue;
         }
+        if (wasThere) ++removed;
         ::unlink(path.c_str());
     }
     return removed;

@@ -11,10 +11,18 @@
 // the record goes. What removeLeftovers() finds recorded and no longer held was left by a writer
 // that was killed, and only that is taken.
 //
+// A record goes only once its item is gone: a clean-up that cannot remove the item (a read-only
+// or immutable file, a refusal of any kind) keeps the record, and so does one that cannot look at
+// the item's place, or finds no item where the file system that held it is not mounted at that
+// launch (the item comes back with it).
+// Until then the record is what tells the item from a user's.
+//
 // On disk a record is a file of Library/"Staging Records" holding the item's absolute path and a
 // NUL byte (no path holds one: a record cut short by a crash has none and is dropped, its item
-// left alone). It is written under a hidden temporary name, locked, and only then given its name,
-// so that no record is ever seen unheld while its writer lives.
+// left alone), then the device number of the file system that held the item's folder, in decimal,
+// and a NUL byte (a record without it, of an older writer, counts its item gone when it is not
+// found). It is written under a hidden temporary name, locked, and only then given its name, so
+// that no record is ever seen unheld while its writer lives.
 //
 //     platform::StagingRecord record(staging);       // before the item exists
 //     makeAndFill(staging);
@@ -45,11 +53,15 @@ public:
     void leaveForCleanUp();
 
     // For every record no writer holds any more (its writer was killed): when its item is still
-    // there, `remove` is asked to take it (it answers whether the item went; it may refuse one
-    // whose name it does not make, or one a writer of an older kind still holds); the record goes
-    // once its item is gone, and stays otherwise, to be tried again at the next launch. Records
-    // cut short go too. Answers how many items went.
-    static size_t removeLeftovers(const std::function<bool(const std::filesystem::path& item)>& remove);
+    // there, `remove` is asked to take it (it may refuse one whose name it does not make, or one a
+    // writer of an older kind still holds). The record goes once its item is gone, as looked at
+    // after the removal, whatever `remove` answered; it stays, to be tried again at the next
+    // launch, while the item is there, while its place cannot be looked at, or while the file
+    // system that held it is not where it was (not mounted), and `kept` (when given) is told of
+    // each such item. Records cut short go too.
+    // Answers how many items went.
+    static size_t removeLeftovers(const std::function<bool(const std::filesystem::path& item)>& remove,
+                                  const std::function<void(const std::filesystem::path& item)>& kept = {});
 
     // The folder of the records in the open container; empty when none is open.
     static std::filesystem::path folder();

@@ -170,11 +170,14 @@ public:
     }
 
     // Removes the item after a failure. One that cannot be removed keeps its record, no longer
-    // held once this ends, so that the next launch's clean-up takes it. The caller's failure is
-    // what the user hears; this one is logged.
+    // held once this ends, so that the next launch's clean-up takes it, and stays a leftover,
+    // listed to nobody and reached by nobody, until then. The caller's failure is what the user
+    // hears; this one is logged.
     void removeItem() {
         const auto removal = stagingRemovalForTesting.load(std::memory_order_acquire);
         if (removal ? removal(path_) : FileUtil::deleteFile(path_)) return;
+        if (!platform::FileStatus::exists(path_)) return;
+        StagingItems::holdLeftover(path_);
         if (record_) record_->leaveForCleanUp();
     }
 
@@ -260,7 +263,8 @@ bool removeRecordedStaging(const std::filesystem::path& item) {
     if (!fd && !(status && S_ISLNK(status->st_mode))) return false;
     if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
     // Held while it goes: its name is never made again.
-    return FileUtil::deleteFile(path);
+    const auto removal = stagingRemovalForTesting.load(std::memory_order_acquire);
+    return removal ? removal(path) : FileUtil::deleteFile(path);
 }
 }  // namespace
 
@@ -407,7 +411,12 @@ void FileMoveUtil::setBeforeClaimForTesting(void (*look)(const std::string& stag
 }
 
 size_t FileMoveUtil::removeStaleStaging() {
-    const size_t removed = platform::StagingRecord::removeLeftovers(removeRecordedStaging);
+    // A copy that stays (the file system kept it, or is not there at this launch and may come back
+    // with it) stays the program's own: no listing names it and nobody reaches it in this run.
+    const auto holdStaying = [](const std::filesystem::path& item) {
+        if (isStagingName(item.filename().string())) StagingItems::holdLeftover(item.string());
+    };
+    const size_t removed = platform::StagingRecord::removeLeftovers(removeRecordedStaging, holdStaying);
     if (removed) PZ_LOG(kLogClass, __func__, "removed {} leftovers of unfinished moves and copies", removed);
     return removed;
 }

@@ -15,8 +15,9 @@
 // (StagingItems), for no lock is stored under its own name. A copy beside its target is recorded
 // before it exists and its record held while it is written, so that the clean-up of what killed
 // moves left (removeStaleStaging) takes the program's own copies only, and never one being
-// written; a copy that cannot be removed keeps its record, for the next launch's clean-up. The
-// temporary folder is emptied at every launch.
+// written; a copy that cannot be removed keeps its record, for the next launch's clean-up, and
+// stays a leftover (StagingItems) that no listing names and nobody reaches, launch after launch,
+// until it goes. The temporary folder is emptied at every launch.
 //
 // Errors are errno errors (platform::Error::posix) naming the path they concern.
 #pragma once
@@ -74,11 +75,13 @@ public:
     // copies they were making there, files or folders, as recorded when each began (StagingRecord;
     // the temporary folder, where copies are made when they can be, is emptied on its own). A name alone never makes an
     // item a leftover, as any name may be a user's album or file; a copy whose writer still works on it, in this
-    // process or another, stays. Answers how many went.
+    // process or another, stays. So does one the file system keeps, or whose file system is not
+    // mounted at this launch: its record stays for the next, and it is held as a leftover
+    // (StagingItems) for this run. Answers how many went.
     static size_t removeStaleStaging();
 
-    // A test's stand-in for the removal of a hidden copy after a failed move or copy (it answers
-    // whether the item went); nullptr puts the real one back.
+    // A test's stand-in for the removal of a hidden copy, after a failed move or copy and by
+    // removeStaleStaging (it answers whether the item went); nullptr puts the real one back.
     static void setStagingRemovalForTesting(bool (*remove)(const std::string& path));
     // A test's look at a copy on its way, complete, just before it is claimed at `target` (on the
     // mover's thread, which waits for it); nullptr takes it away.

@@ -257,6 +257,23 @@ public:
     // Removes the item (a folder with its contents, a link not followed); true when nothing is
     // left there (nothing there to begin with included).
     [[nodiscard]] static bool deleteFile(const std::string& path, platform::Error* error = nullptr);
+    // What a person was shown of an item (a file, a link, a folder): all that a delete of it may
+    // remove. A file is anything that is neither a folder nor a link.
+    enum class ItemKind { File, Link, Folder };
+    // The kind of the entry at `path` itself (a link not followed); none when nothing is there.
+    static std::optional<ItemKind> itemKind(const std::string& path);
+    // The domain of a delete refused because something else than what was shown stands at the
+    // path now; the code is the ItemKind found there.
+    static constexpr const char* kNotAsShownDomain = "FileUtil.NotAsShown";
+    // Removes the item at `path` only while it is what the person was shown, as it is when it
+    // goes: a file only while it is one, a link as the link itself, a folder with everything in it
+    // only while it is a folder. A file or link is unlinked through its folder, which never takes
+    // a folder, so one put in its place meanwhile stays. What stands there instead (a folder or a
+    // link put in a file's place by another program, anything but a folder in a folder's) is left
+    // as it is: false with kNotAsShownDomain. True when nothing is there; false with the errno
+    // error when the file system refuses.
+    [[nodiscard]] static bool deleteShownItem(const std::string& path, ItemKind shown,
+                                              platform::Error* error = nullptr);
     // deleteFile for an item of the program's own scratch (a temporary folder, an extracted copy
     // that is not kept, a cache entry of an item that is gone): what a failure leaves is only
     // litter that a later clean-up (of the temporary folders at launch, of the caches at their

@@ -354,6 +354,57 @@ bool FileUtil::deleteFile(const std::string& path, platform::Error* error) {
     return true;
 }
 
+namespace {
+FileUtil::ItemKind kindOfMode(mode_t mode) {
+    return S_ISDIR(mode)   ? FileUtil::ItemKind::Folder
+           : S_ISLNK(mode) ? FileUtil::ItemKind::Link
+                           : FileUtil::ItemKind::File;
+}
+
+bool notAsShown(platform::Error* error, FileUtil::ItemKind found, const std::string& path) {
+    static constexpr const char* kFound[] = {"a file", "a link", "a folder"};
+    PZ_LOG_WARN(kLogClass, "deleteShownItem", "left {}: {} is in its place now", path, kFound[int(found)]);
+    platform::Value::Dictionary info{
+        {"NSLocalizedDescription", std::string(kFound[int(found)]) + " is in its place now"}, {"NSFilePath", path}};
+    return platform::setError(
+        error, platform::Error{FileUtil::kNotAsShownDomain, int64_t(found), platform::Value(std::move(info))});
+}
+}  // namespace
+
+std::optional<FileUtil::ItemKind> FileUtil::itemKind(const std::string& path) {
+    const auto st = platform::FileStatus::entry(path);
+    if (!st) return std::nullopt;
+    return kindOfMode(st->st_mode);
+}
+
+bool FileUtil::deleteShownItem(const std::string& path, ItemKind shown, platform::Error* error) {
+    const std::string name = getFileName(path);
+    if (path.empty() || name.empty() || name == "." || name == "..")
+        return platform::setError(error, platform::Error::posix(EINVAL, path));
+    platform::Error openError;
+    const Fd folder = Fd::openDirectory(getFileDirectory(path), &openError);
+    if (!folder) {
+        if (openError.code == ENOENT) return true;  // nothing there
+        return platform::setError(error, std::move(openError));
+    }
+    struct stat st;
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return true;
+        return platform::setError(error, platform::Error::posix(errno, path));
+    }
+    const ItemKind found = kindOfMode(st.st_mode);
+    if (found != shown) return notAsShown(error, found, path);
+    if (shown == ItemKind::Folder) return deleteFile(path, error);
+    // Without AT_REMOVEDIR the file system never takes a folder, whatever came in meanwhile.
+    if (::unlinkat(folder.get(), name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    const int cause = errno;
+    if (cause == EISDIR || cause == EPERM) {
+        if (const auto now = itemKind(path); now && *now != shown) return notAsShown(error, *now, path);
+    }
+    PZ_LOG_WARN(kLogClass, __func__, "{} {}", path, std::strerror(cause));
+    return platform::setError(error, platform::Error::posix(cause, path));
+}
+
 void FileUtil::removeScratch(const std::string& path) { (void)deleteFile(path); }
 
 void FileUtil::deleteFiles(const std::vector<std::string>& paths) {

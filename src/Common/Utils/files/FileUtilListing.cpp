@@ -123,6 +123,8 @@ uint64_t FileUtil::getFilesNumberInFolder(const std::string& path, bool contains
     if (path.empty() || !readFolder(path, entries)) return 0;
     uint64_t count = 0;
     for (auto& e : entries) {
+        // A copy on its way, or one left behind, is no item of the folder: it is counted nowhere.
+        if (StagingItems::isStagingItem(join(path, e.name))) continue;
         bool folder = e.type == DT_DIR || (e.type == DT_LNK && isFolderFollowing(join(path, e.name)));
         if (folder) count += containsFolder ? 1 : 0;
         else if (passes(e.name, filters)) ++count;

@@ -9,6 +9,7 @@ namespace {
 
 struct Entry {
     std::string staging, source, target;
+    bool leftover = false;
 };
 
 struct State {
@@ -52,6 +53,16 @@ StagingItems::Registration::~Registration() {
     s.count.store(s.entries.size(), std::memory_order_release);
 }
 
+void StagingItems::holdLeftover(const std::string& staging) {
+    if (staging.empty()) return;
+    State& s = state();
+    platform::MutexLock lock(s.mutex);
+    for (const auto& [id, entry] : s.entries)
+        if (entry.leftover && entry.staging == staging) return;
+    s.entries.emplace(++s.nextId, Entry{staging, {}, {}, true});
+    s.count.store(s.entries.size(), std::memory_order_release);
+}
+
 bool StagingItems::isStagingItem(const std::string& path) {
     State& s = state();
     if (s.count.load(std::memory_order_acquire) == 0) return false;
@@ -70,7 +81,7 @@ bool StagingItems::wayOf(const std::string& path, Way* way) {
     std::string rest;
     for (const auto& [id, entry] : s.entries) {
         if (entry.staging.empty() || !restBelow(path, entry.staging, &rest)) continue;
-        if (way) *way = Way{entry.source + rest, entry.target + rest};
+        if (way) *way = entry.leftover ? Way{{}, {}, true} : Way{entry.source + rest, entry.target + rest};
         return true;
     }
     return false;

@@ -7,6 +7,12 @@
 // it out, and the lock gate (AccessGate) guards it, and everything in it, by the locks of its
 // original and of its place together. A copy is known here from before it is made until it has
 // taken its place or gone.
+//
+// A copy that stays where it was made although its move or copy is over (it could not be removed
+// after a failure, or a killed writer left it and the launch's clean-up could not take it) is a
+// leftover: its record (StagingRecord) keeps it the program's own until it goes, and here it is
+// held for the rest of the run. Nothing of the person's is only in it (a move deletes its source
+// only once the copy has taken its place), so no listing names it and no password opens it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,10 +21,12 @@ class StagingItems {
 public:
     StagingItems() = delete;
 
-    // What a path on its way stands for: the same path in the original, and at the place.
+    // What a path on its way stands for: the same path in the original, and at the place; for a
+    // path at or below a leftover, neither (both empty) and `leftover` true.
     struct Way {
         std::string source;
         std::string target;
+        bool leftover = false;
     };
 
     // One copy on its way, from the registration's construction to its destruction.
@@ -33,7 +41,10 @@ public:
         uint64_t id_;
     };
 
-    // Whether `path` (absolute) is one of the copies on their way.
+    // Holds the copy at `staging` (absolute) as a leftover until the program ends.
+    static void holdLeftover(const std::string& staging);
+
+    // Whether `path` (absolute) is one of the copies on their way, leftovers included.
     static bool isStagingItem(const std::string& path);
     // Whether `path` is one of them or lies inside one.
     static bool isOnItsWay(const std::string& path);

@@ -64,6 +64,10 @@ bool isLocalDocument(const std::string& relative, const std::string& path) {
     return !st || !S_ISDIR(st->st_mode);
 }
 
+// The lock of a copy a move or copy left behind (StagingItems' leftovers): no item is named so,
+// so no password opens it and no asker has it.
+const AccessGate::Lock kLeftoverLock = "left by a move or copy that never ended";
+
 // The locks of `path`, its copies followed at most `depth` deep (a copy of a copy).
 std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
     if (depth > 0) {
@@ -71,6 +75,7 @@ std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
         // A copy a move or copy is making on its way holds what its source holds, under a name no
         // lock is stored for: the locks of the source and of the place it goes to guard it.
         if (StagingItems::Way way; StagingItems::wayOf(path, &way)) {
+            if (way.leftover) return {kLeftoverLock};
             std::vector<AccessGate::Lock> locks = locksOf(way.source, depth - 1);
             for (auto& lock : locksOf(way.target, depth - 1))
                 if (std::find(locks.begin(), locks.end(), lock) == locks.end()) locks.push_back(std::move(lock));
@@ -122,6 +127,7 @@ AccessGate::Opened AccessGate::Opened::with(const Lock& lock) const {
 }
 
 bool AccessGate::Opened::has(const Lock& lock) const {
+    if (lock == kLeftoverLock) return false;  // not even by a screen shown inside one
     return std::find(locks_.begin(), locks_.end(), lock) != locks_.end() || (has_ && has_(lock));
 }
 

@@ -10,7 +10,8 @@
 //    be shown or edited is guarded by every lock of its archive, registered when the copy is made
 //    (guardCopies);
 //  - a copy on its way: what a move or copy makes before it takes its place (StagingItems) is
-//    guarded by the locks of its source and of that place, and is listed to nobody;
+//    guarded by the locks of its source and of that place, and is listed to nobody; one left
+//    behind where it was made (a leftover) is reached by nobody;
 //  - the application lock: it covers the device's screens as a whole while it is on (the lock
 //    screen lies over the window, and neither a finger nor the console reaches behind it); the
 //    sharing page answers to the sharing password instead. Neither names a file, so neither is

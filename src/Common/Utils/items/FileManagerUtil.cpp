@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
+#include "Common/Utils/resources/BundleUtil.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
@@ -379,6 +381,31 @@ void FileManagerUtil::removePath(const std::string& path) {
     removeThumbAndScreenImage(path);
     if (!FileUtil::deleteFile(path)) return;  // still there: its passwords stay with it
     removeFileAndChildrenPassword(path);
+}
+
+bool FileManagerUtil::deleteShownItem(const std::string& path, FileUtil::ItemKind shown, platform::Error* error) {
+    platform::Error why;
+    if (FileUtil::deleteShownItem(path, shown, &why)) return true;
+    if (why.domain == FileUtil::kNotAsShownDomain) {
+        static constexpr const char* kInItsPlace[] = {"FileInItsPlace", "LinkInItsPlace", "FolderInItsPlace"};
+        const auto found = static_cast<size_t>(why.code);
+        if (found < std::size(kInItsPlace)) {
+            platform::Error said =
+                platform::Error::withDescription(why.domain, why.code, FileBundleLocalizedString(kInItsPlace[found]));
+            return platform::setError(error, std::move(said));
+        }
+    }
+    return platform::setError(error, std::move(why));
+}
+
+bool FileManagerUtil::removeShownPath(const std::string& path, FileUtil::ItemKind shown, platform::Error* error) {
+    const auto kind = FileUtil::itemKind(path);
+    if (!kind) return true;
+    // Something else in its place keeps its caches: they are found through what is there.
+    if (*kind == shown) removeThumbAndScreenImage(path);
+    if (!deleteShownItem(path, shown, error)) return false;  // still there: its passwords stay with it
+    removeFileAndChildrenPassword(path);
+    return true;
 }
 
 void FileManagerUtil::ignoreFile(std::vector<std::string>& names) {

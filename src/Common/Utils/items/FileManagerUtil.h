@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
+#include "Common/Utils/files/FileUtil.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
@@ -90,6 +91,16 @@ public:
     static void checkPasswordFileIsExists();
     // Deletes the item; only when that succeeds are its passwords and those below it removed.
     static void removePath(const std::string& path);
+    // Deletes the item as removePath does, only while it is what the person was shown
+    // (FileUtil::deleteShownItem): what stands in its place instead (a folder or a link where a
+    // file was shown, say) is left with its caches and locks. False, with the reason, when
+    // anything of it stays; a refusal (FileUtil::kNotAsShownDomain) says in the person's words
+    // what is in its place now.
+    [[nodiscard]] static bool removeShownPath(const std::string& path, FileUtil::ItemKind shown,
+                                              platform::Error* error = nullptr);
+    // FileUtil::deleteShownItem, its refusal said in the person's words.
+    [[nodiscard]] static bool deleteShownItem(const std::string& path, FileUtil::ItemKind shown,
+                                              platform::Error* error = nullptr);
     // Removes ".DS_Store" and "__MACOSX" from a list of names.
     static void ignoreFile(std::vector<std::string>& names);
     // Entries below `folder` whose names `matchPre` accepts (all when null), as

@@ -15,7 +15,10 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "Common/Utils/items/AccessGate.h"
+#include "Common/Utils/items/FileManagerUtil.h"
 #include "FileSystemFaults.h"
 #include "KilledWriters.h"
 #include "TestContainer.h"
@@ -340,4 +343,69 @@ TEST_F(FileMoveUtilTest, AHiddenCopyThatCannotBeRemovedIsLeftToTheNextCleanUp) {
     EXPECT_EQ(fixtures::namesIn(docs), (std::vector<std::string>{"Trip", "Trip copy"}));
     EXPECT_EQ(fixtures::readText(docs / "Trip copy" / "mine.txt"), "the user's");
     EXPECT_EQ(fs::file_size(docs / "Trip" / "a.jpg"), 1u << 20) << "the source stays";
+}
+
+// A hidden copy that stays where it was made, left by a copy that failed at its end in this run or
+// by a writer that was killed (its clean-up refused at launch), is the program's own as long as its
+// record stands: no listing of its folder names or counts it, and nobody reaches it or anything in
+// it, not even with the lock of what it is a copy of open. Its record stays until it goes.
+TEST(FileMoveUtilLeftovers, AHiddenCopyThatStaysIsListedToNobodyAndReachedByNobody) {
+    const struct {
+        const char* how;
+        std::function<fs::path(const fs::path& docs)> leave;  // leaves the copy, and answers where it is
+    } ways[] = {
+        {"a copy of this run whose target was taken and whose removal was refused",
+         [](const fs::path& docs) {
+             fs::path staging;
+             FirstChunk progress;
+             progress.chunkWritten = [&] {
+                 staging = onlyRecordedCopy();
+                 writeFile(docs / "Trip copy" / "mine.txt", "the user's");
+             };
+             StagingRemovalRefused refused;
+             EXPECT_FALSE(
+                 FileMoveUtil::copyItem((docs / "Trip").string(), (docs / "Trip copy").string(), &progress, nullptr));
+             return staging;
+         }},
+        {"a copy a killed writer left, which the launch's clean-up could not remove",
+         [](const fs::path& docs) {
+             const fs::path staging = docs / ".copy-3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+             writeFile(staging / "a.jpg", std::string(1 << 20, 'a'));
+             struct stat folder {};
+             EXPECT_EQ(::stat(docs.c_str(), &folder), 0);
+             fixtures::leaveKilledWritersRecord(staging, uint64_t(folder.st_dev));
+             StagingRemovalRefused refused;
+             EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 0u);
+             return staging;
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        TestContainer container;
+        const fs::path docs = FileUtil::documentDirectory();
+        writeFile(docs / "Trip" / "a.jpg", std::string(1 << 20, 'a'));
+        withoutATemporaryFolder();
+        ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "Trip").string(), "pw"));
+
+        const fs::path staging = way.leave(docs);
+        ASSERT_EQ(staging.parent_path(), docs);
+        ASSERT_TRUE(fs::exists(staging / "a.jpg"));
+        EXPECT_EQ(fixtures::recordedItems(), std::vector<fs::path>{staging}) << "the record stays with the copy";
+
+        std::vector<std::string> listed;
+        FolderListing::filesnameInCurrentFolder(docs.string(), listed, true, nullptr);
+        for (const auto& name : listed) EXPECT_NE(name, staging.filename().string());
+        EXPECT_EQ(FileUtil::getFilesNumberInFolder(docs.string(), true, nullptr), listed.size());
+
+        const auto openedTrip = AccessGate::Opened::wayTo((docs / "Trip").string());
+        for (const fs::path& p : {staging, staging / "a.jpg"}) {
+            EXPECT_FALSE(AccessGate::mayReach(p.string(), openedTrip)) << p;
+            EXPECT_FALSE(AccessGate::mayList(p.string(), openedTrip)) << p;
+        }
+        EXPECT_TRUE(AccessGate::hasOwnLock(staging.string())) << "shown as locked to whoever names it";
+        EXPECT_FALSE(AccessGate::opensOwnLock(staging.string(), "pw"));
+        // Nor does a screen shown inside it open it.
+        EXPECT_FALSE(AccessGate::mayReach((staging / "a.jpg").string(), AccessGate::Opened::wayTo(staging.string())));
+        EXPECT_EQ(fs::file_size(docs / "Trip" / "a.jpg"), 1u << 20) << "the source stays";
+    }
 }
