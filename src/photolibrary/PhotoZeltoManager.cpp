@@ -980,10 +980,8 @@ void PhotoZeltoManager::openInNow(const std::string& path) {
     // documents first ask their password, with the prompt that names where the file went. Without
     // it the user stays where they were, and the file waits there behind its lock.
     const std::string entry = archive ? PhotoZeltoUtils::localDocumentFullPath() : folder;
-    std::vector<std::string> locked;
-    if (!FileManagerUtil::getFilePassword(entry).value_or("").empty()) locked.push_back(entry);
     std::weak_ptr<PhotoZeltoManager> weak = self();
-    openGate(kOpenTag, {entry}, std::move(locked), [weak, entry, dest, archive] {
+    openGate(kOpenTag, {entry}, unopenedLocks(entry), [weak, entry, dest, archive] {
         auto s = weak.lock();
         if (!s) return;
         s->selectedRows().clear();
