@@ -442,7 +442,9 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
         return;
     }
     const std::string name = FileManagerUtil::trimLeftPoingOfFileName(entry);
-    if (AccessGate::hasOwnLock(entry)) {
+    // Locked too is a folder that another lock keeps from this list: a link into a locked album's
+    // folder, which a tap asks the album's password for.
+    if (AccessGate::hasOwnLock(entry) || !AccessGate::mayReach(entry, openedLocks())) {
         // Neither the count nor the thumbnail of a locked album is read.
         cell.imageView()->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
         cell.textLabel()->setText(name);

@@ -125,15 +125,10 @@ void PickFileBaseDirectory::didSelectRowAtIndexPath(ui::TableView& table, const 
     const std::string item = getItem(ip);
     if (item.empty()) return;
     table.deselectRowAtIndexPath(ip, true);
-    // A folder asks every lock on it this picker has not opened: its own, and, for a link, those of
-    // the place it leads to.
-    if (isDirectory(item) && !isFileSelected(item)) {
-        if (auto locks = unopenedLocks(item); !locks.empty()) {
-            enterPath_ = item;
-            enterLocks_ = std::move(locks);
-            openCheckPasswordAlert(kEnterLockedTag, enterLocks_.front());
-            return;
-        }
+    if (isDirectory(item) && !FileManagerUtil::getFilePassword(item).value_or("").empty() && !isFileSelected(item)) {
+        enterPath_ = item;
+        openCheckPasswordAlert(kEnterLockedTag, item);
+        return;
     }
     // A locked file is handed out by marking it: it asks as a folder does.
     if (!isDirectory(item) && !isFileSelected(item)) {
@@ -176,25 +171,16 @@ void PickFileBaseDirectory::askThenRun(const std::vector<std::string>& items, st
 void PickFileBaseDirectory::checkAlertView(ui::AlertController& alert, int64_t index) {
     if (alert.tag() == kEnterLockedTag) {
         const std::string item = std::exchange(enterPath_, {});
-        std::vector<std::string> locks = std::exchange(enterLocks_, {});
-        if (index == 0 || item.empty() || locks.empty()) return;
+        if (index == 0 || item.empty()) return;
         auto field = passwordTxt(alert);
         if (field && field->isFirstResponder()) field->resignFirstResponder();
         const std::string pwd = field ? field->text() : "";
-        const std::string asked = locks.front();
-        if (!FileManagerUtil::isSamePasswordFile(asked, pwd)) {
-            MessageUtil::alertMsg("'" + FileUtil::getDocumentRelativePath(asked) + "' " +
+        if (FileManagerUtil::isSamePasswordFile(item, pwd)) {
+            if (auto ip = findItemByFilePath(item)) tableSelect(item, *ip);
+        } else {
+            MessageUtil::alertMsg("'" + FileUtil::getDocumentRelativePath(item) + "' " +
                                   FileBundleLocalizedString("PasswordIsError"));
-            return;
         }
-        locks.erase(locks.begin());
-        if (!locks.empty()) {
-            enterPath_ = item;
-            enterLocks_ = std::move(locks);
-            openCheckPasswordAlert(kEnterLockedTag, enterLocks_.front());
-            return;
-        }
-        if (auto ip = findItemByFilePath(item)) tableSelect(item, *ip);
         return;
     }
     if (alert.tag() != kCheckLockedTag) return;

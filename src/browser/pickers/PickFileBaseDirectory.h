@@ -116,7 +116,6 @@ private:
     int singleOrMultiple_ = 0;
     int64_t tag_ = 0;
     std::vector<std::string> scratchRows_;
-    std::string enterPath_;                 // the folder 3024 asks the passwords of before it opens
-    std::vector<std::string> enterLocks_;   // the locked items 3024 asks, the one asked now first
+    std::string enterPath_;                 // the locked folder whose password 3024 asks
     std::function<void()> afterPasswords_;  // what 3023 runs after the last right password
 };

@@ -56,8 +56,8 @@ struct LockAsked {
 struct BehindLocks {
     const char* what;
     std::function<void(const fs::path& docs)> layOut;
-    const char* reach;  // the commands that bring it into sight, every password given
-    const char* shown;  // what it shows of what the locks guard
+    const char* reach;             // the commands that bring it into sight, every password given
+    const char* shown;             // what it shows of what the locks guard
     std::vector<LockAsked> asked;  // in the order the login asks them
     const char* under;             // once open, the commands that bring a screen under it into sight
     const char* underShows;        // what that one shows
@@ -124,22 +124,18 @@ TEST(LocksOnTheWayEndToEnd, AfterTheReturnEveryLockOnWhatIsInSightAsksItsOwnPass
 
         const size_t foreground = r.output.find("> foreground\n");
         ASSERT_NE(foreground, std::string::npos) << r.output;
-        if (*behind.shown) {
-            EXPECT_NE(r.output.substr(0, foreground).find(behind.shown), std::string::npos)
-                << "it shows before it leaves\n"
-                << r.output;
-        }
+        EXPECT_NE(r.output.substr(0, foreground).find(behind.shown), std::string::npos) << "it shows before it leaves\n"
+                                                                                        << r.output;
         const std::string back = transcriptAfter(r.output, "foreground");
         EXPECT_NE(back.find(behind.asked.front().header), std::string::npos) << back;
+        EXPECT_EQ(back.find(behind.shown), std::string::npos) << back;
         for (size_t i = 1; i < behind.asked.size(); ++i) {
             SCOPED_TRACE(behind.asked[i].header);
             // The lock before opened: the next one is asked, and nothing it guards shows.
             const std::string next = transcriptOfNthFrom(r.output, "tap Login", int(2 * i - 2), foreground);
             EXPECT_NE(next.find(behind.asked[i].header), std::string::npos) << r.output;
             EXPECT_NE(next.find("Button \"Login\""), std::string::npos) << next;
-            if (*behind.shown) {
-                EXPECT_EQ(next.find(behind.shown), std::string::npos) << next;
-            }
+            EXPECT_EQ(next.find(behind.shown), std::string::npos) << next;
             // The password of the lock before does not open this one.
             const std::string refused = transcriptOfNthFrom(r.output, "tap Login", int(2 * i - 1), foreground);
             EXPECT_NE(refused.find("The password is incorrect."), std::string::npos) << r.output;
@@ -148,9 +144,7 @@ TEST(LocksOnTheWayEndToEnd, AfterTheReturnEveryLockOnWhatIsInSightAsksItsOwnPass
         const std::string opened =
             transcriptOfNthFrom(r.output, "tap Login", int(2 * behind.asked.size() - 2), foreground);
         EXPECT_EQ(opened.find("Button \"Login\""), std::string::npos) << opened;
-        if (*behind.shown) {
-            EXPECT_NE(opened.find(behind.shown), std::string::npos) << opened;
-        }
+        EXPECT_NE(opened.find(behind.shown), std::string::npos) << opened;
         EXPECT_NE(r.output.find(behind.underShows, r.output.rfind("\n> wait idle\n")), std::string::npos) << r.output;
     }
 }
