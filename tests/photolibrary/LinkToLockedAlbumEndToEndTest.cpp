@@ -1,10 +1,11 @@
 // LinkToLockedAlbumEndToEndTest.cpp — another program on the device (a shell, a sync tool) makes
 // links in Documents that lead into a locked album: ".L" to it and ".M" to a folder of it beside
-// it, "Papers/Trip", and an archive "x.zip" in the root that is one of the album's files. The
-// program, driven through its console, asks about each by where it leads: the album list shows
-// ".L" and ".M" locked, and every road through them (opened, copied, moved, zipped, copied or
+// it, "Papers/Trip", an archive "x.zip" in the root that is one of the album's files, the default
+// album. The program, driven through its console, asks about each by where it leads: the album list
+// shows ".L" and ".M" locked, and every road through them (opened, copied, moved, zipped, copied or
 // extracted into, pasted into, handed to another program, a bookmark through one, the archive
-// listed) asks the album's password first; without it nothing of the album shows or changes.
+// listed, a picture handed over into the default album) asks the album's password first; without it
+// nothing of the album shows or changes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -135,4 +136,25 @@ TEST(LinkToLockedAlbumEndToEnd, TheAlbumsPasswordOpensTheLinkAndNoOtherDoes) {
     EXPECT_EQ(r.output.substr(0, right).find("a1.png"), std::string::npos) << r.output;
     for (const char* tile : {"Tile \"a1.png\" image", "Tile \"a2.png\" image", "Tile \"a3.png\" image"})
         EXPECT_NE(transcriptAfter(r.output, "wait idle", right).find(tile), std::string::npos) << r.output;
+}
+
+// Another program made the default album a link to the locked album: a picture handed over lands
+// behind the album's lock, and the album's grid shows only after its password.
+TEST(LinkToLockedAlbumEndToEnd, APictureHandedOverIntoADefaultAlbumThatIsALinkAsksTheAlbumsPassword) {
+    TestContainer container;
+    const fs::path docs = platform::Container::documents();
+    layOutLinksIntoALockedAlbum(docs);
+    fs::create_directory_symlink(".A", docs / ".Default Album");
+    const fs::path given = container.outside() / "given" / "handed.png";
+    fs::create_directories(given.parent_path());
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(given.string(), 64, 48));
+
+    AppRun r = runApp({"--home", container.home().string()},
+                      "wait idle\nopen " + given.string() + "\nwait idle\nalert Cancel\nwait idle\n");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(transcriptAfter(r.output, "open " + given.string()).find("Alert \"A\" #2012"), std::string::npos)
+        << r.output;
+    for (const char* held : {"Tile \"a1.png\"", "Tile \"handed.png\"", "\"Default Album("})
+        EXPECT_EQ(r.output.find(held), std::string::npos) << held << "\n" << r.output;
 }
