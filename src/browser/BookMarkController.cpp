@@ -1,7 +1,6 @@
 #include "browser/BookMarkController.h"
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -56,18 +55,9 @@ void BookMarkController::commitEditingStyle(ui::TableView&, ui::CellEditingStyle
 }
 
 std::vector<std::string> BookMarkController::lockedFoldersOf(const std::string& key) const {
-    std::string openedFrom = fullRelativePath();
-    if (!openedFrom.empty() && openedFrom.front() != '/') openedFrom.insert(openedFrom.begin(), '/');
-    const std::string docs = FileUtil::documentDirectory();
-    std::vector<std::string> locked;
-    for (size_t at = 1; at <= key.size(); ++at) {
-        if (at < key.size() && key[at] != '/') continue;
-        const std::string prefix = key.substr(0, at);
-        // The user is already inside this one: it was opened to get here.
-        if (openedFrom == prefix || openedFrom.starts_with(prefix + "/")) continue;
-        if (!FileManagerUtil::getFilePassword(docs + prefix).value_or("").empty()) locked.push_back(docs + prefix);
-    }
-    return locked;
+    // The list stands in the folder it was opened from: the locks on the way there were opened to
+    // get there; every other one on the bookmark (where it really lies, through any link) asks.
+    return unopenedLocks(FileUtil::documentDirectory() + (key.starts_with("/") ? key : "/" + key));
 }
 
 void BookMarkController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {

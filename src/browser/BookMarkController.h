@@ -16,8 +16,8 @@ public:
 
     // The bookmark keys, in the store's order.
     void loadSectionArray();
-    // The locked items at or above the bookmark `key` that are not the folder the list was opened
-    // from nor above it, outermost first (full paths).
+    // The locked items at or above the bookmark `key` (where it really lies) that are not the
+    // folder the list was opened from nor above it, outermost first (full paths).
     std::vector<std::string> lockedFoldersOf(const std::string& key) const;
 
     void configureSections() override { loadSectionArray(); }

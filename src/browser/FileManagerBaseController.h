@@ -263,8 +263,12 @@ public:
     virtual DocumentItemService::Thumbnails itemThumbnails() const { return DocumentItemService::Thumbnails::Stay; }
     void removePath(const std::string& path) { removePath(path, true); }
     virtual void removePath(const std::string& path, bool isRemovePWD);
-    // passwordRows = the locked paths at or below each item; answers their number.
+    // passwordRows = the locked paths at or below each item (lockedItemsOf); answers their number.
     virtual size_t getAllPasswordFilesBySelect(const std::vector<std::string>& items);
+    // The locked items whose passwords an action on `item` with all it holds asks: those at or
+    // below it, and every other lock on it this screen has not opened (for a link, the locks of the
+    // place it leads to and of what that place holds), as full paths.
+    std::vector<std::string> lockedItemsOf(const std::string& item) const;
     void openCheckPasswordAlert(int64_t tag, const std::string& path);
     virtual std::string getAlertRelativePath(const std::string& path) const;
     std::shared_ptr<platform::ui::AlertController> openPasswordView(int64_t tag, const std::string& text);

@@ -7,6 +7,7 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/items/ReservedNames.h"
 #include "Common/Utils/resources/BundleUtil.h"
@@ -85,10 +86,21 @@ void FileManagerBaseController::removePath(const std::string& path, bool isRemov
     else (void)FileUtil::deleteFile(path);  // what stays stays listed; deleteFile logs why
 }
 
+std::vector<std::string> FileManagerBaseController::lockedItemsOf(const std::string& item) const {
+    std::vector<std::string> rows = FileManagerUtil::getAllPasswordFileList(item);
+    // And whatever else guards it where it really lies (a link to a locked album is asked by the
+    // album's password), unless this screen opened it on its way.
+    for (const auto& lock : AccessGate::locksToGive(item, openedLocks()))
+        if (const std::string path = FileUtil::documentDirectory() + lock;
+            std::find(rows.begin(), rows.end(), path) == rows.end())
+            rows.push_back(path);
+    return rows;
+}
+
 size_t FileManagerBaseController::getAllPasswordFilesBySelect(const std::vector<std::string>& items) {
     std::vector<std::string> rows;
     for (const auto& item : items) {
-        auto locked = FileManagerUtil::getAllPasswordFileList(item);
+        auto locked = lockedItemsOf(item);
         rows.insert(rows.end(), locked.begin(), locked.end());
     }
     passwordRows() = std::move(rows);

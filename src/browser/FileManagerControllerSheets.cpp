@@ -6,7 +6,6 @@
 #include <cctype>
 
 #include "Common/Utils/files/FileUtil.h"
-#include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/text/URLUtil.h"
@@ -306,8 +305,7 @@ void FileManagerController::compressFileWithPassword() {
 void FileManagerController::openInSelected() {
     if (selectedRows().empty()) return;
     const std::string path = selectedRows().front();
-    openGate(kOpenInTag, {path}, FileManagerUtil::getAllPasswordFileList(path),
-             [this, path] { handOpenIn(nullptr, path); });
+    openGate(kOpenInTag, {path}, lockedItemsOf(path), [this, path] { handOpenIn(nullptr, path); });
 }
 
 void FileManagerController::shareSelected() {
@@ -323,8 +321,7 @@ void FileManagerController::accessoryButtonTappedForRowWithIndexPath(ui::TableVi
     const std::string path = getFullItem(ip);
     if (path.empty()) return;
     auto cell = table.cellForRowAtIndexPath(ip);
-    openGate(kOpenInTag, {path}, FileManagerUtil::getAllPasswordFileList(path),
-             [this, path, cell] { handOpenIn(cell, path); });
+    openGate(kOpenInTag, {path}, lockedItemsOf(path), [this, path, cell] { handOpenIn(cell, path); });
 }
 
 void FileManagerController::commitEditingStyle(ui::TableView&, ui::CellEditingStyle style, const ui::IndexPath& ip) {
@@ -337,9 +334,10 @@ void FileManagerController::commitEditingStyle(ui::TableView&, ui::CellEditingSt
 
 void FileManagerController::paste() {
     passwordRows().clear();
+    // Pasting onto one selected item asks every lock on it this screen has not opened: its own,
+    // and, for a link, those of the place it leads to, where the paste would write.
     std::vector<std::string> locked;
-    if (selectedRows().size() == 1 && !FileManagerUtil::getFilePassword(selectedRows().front()).value_or("").empty())
-        locked.push_back(selectedRows().front());
+    if (selectedRows().size() == 1) locked = unopenedLocks(selectedRows().front());
     openGate(kPasteTag, selectedRows(), std::move(locked), [this] { pasteAction(); });
 }
 

@@ -9,6 +9,7 @@
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/photos/PhotoLibraryUtil.h"
 #include "Common/Utils/photos/PhotoZeltoUtils.h"
@@ -174,6 +175,18 @@ size_t PhotoFileManagerController::getAllPasswordFilesBySelect(const std::vector
         if (!FileManagerUtil::getFilePassword(c).value_or("").empty() &&
             std::find(rows.begin(), rows.end(), c) == rows.end())
             rows.push_back(c);
+    // And whatever else guards an item where it really lies (a link to a locked album is asked by
+    // the album's password and those of what the album holds), unless this screen opened it on its
+    // way. What lies below the item as it is named follows the albums' own rule above.
+    const AccessGate::Opened opened = openedLocks();
+    const std::string docs = FileUtil::documentDirectory();
+    for (const auto& item : items) {
+        if (isLibraryItem(item) || isLocalDocumentItem(item)) continue;
+        for (const auto& lock : AccessGate::locksToGive(item, opened))
+            if (const std::string path = docs + lock; !(path.size() > item.size() && FileUtil::hasPrefix(path, item)) &&
+                                                      std::find(rows.begin(), rows.end(), path) == rows.end())
+                rows.push_back(path);
+    }
     passwordRows() = rows;
     return rows.size();
 }

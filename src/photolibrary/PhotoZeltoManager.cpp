@@ -442,7 +442,9 @@ void PhotoZeltoManager::configureCell(ui::TableViewCell& cell, const std::string
         return;
     }
     const std::string name = FileManagerUtil::trimLeftPoingOfFileName(entry);
-    if (AccessGate::hasOwnLock(entry)) {
+    // Locked too is a folder that another lock keeps from this list: a link into a locked album's
+    // folder, which a tap asks the album's password for.
+    if (AccessGate::hasOwnLock(entry) || !AccessGate::mayReach(entry, openedLocks())) {
         // Neither the count nor the thumbnail of a locked album is read.
         cell.imageView()->setImage(ui::ImageRef::named("LockPhotoAlbum.png"));
         cell.textLabel()->setText(name);
@@ -980,10 +982,8 @@ void PhotoZeltoManager::openInNow(const std::string& path) {
     // documents first ask their password, with the prompt that names where the file went. Without
     // it the user stays where they were, and the file waits there behind its lock.
     const std::string entry = archive ? PhotoZeltoUtils::localDocumentFullPath() : folder;
-    std::vector<std::string> locked;
-    if (!FileManagerUtil::getFilePassword(entry).value_or("").empty()) locked.push_back(entry);
     std::weak_ptr<PhotoZeltoManager> weak = self();
-    openGate(kOpenTag, {entry}, std::move(locked), [weak, entry, dest, archive] {
+    openGate(kOpenTag, {entry}, unopenedLocks(entry), [weak, entry, dest, archive] {
         auto s = weak.lock();
         if (!s) return;
         s->selectedRows().clear();

@@ -144,10 +144,14 @@ void LocalLoginController::LoginSystem() {
     if (txtField_ && txtField_->isFirstResponder()) txtField_->resignFirstResponder();
     const std::string typed = txtField_ ? txtField_->text() : std::string();
     if (isRightPassword(typed)) {
-        if (lockTarget_.locks.size() > 1) {
-            // A screen under the one in sight shows what another lock guards: it is asked next,
-            // in an empty field under its own name.
+        if (lockTarget_.isApplicationLock) {
+            lockTarget_.isApplicationLock = false;
+        } else {
             lockTarget_.locks.erase(lockTarget_.locks.begin());
+        }
+        if (!lockTarget_.isOpen()) {
+            // What is in sight, or a screen under it, shows what another lock guards: it is asked
+            // next, in an empty field under its own name.
             PZ_LOG(kLogClass, __func__, "one lock opened, {} to go", lockTarget_.locks.size());
             if (tableView()) tableView()->reloadData();
             platform::MutexLock lock(loginMutex_);

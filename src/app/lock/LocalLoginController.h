@@ -1,8 +1,8 @@
 // LocalLoginController.h — the screen the application lock lays over the whole window: one secure
-// password row and a "Login" button. The typed password is checked against the lock password or,
-// when the lock password does not apply, against the password of the innermost lock over what the
-// screens in sight show (one lock after another when they show things different locks guard); once
-// every one matched, the owner (ILocalLogin) takes the lock away. The screen never closes itself.
+// password row and a "Login" button. The typed password is checked against the lock password (when
+// it applies) and then against the password of each lock over what the screens in sight or under
+// them show, one lock after another; once every one matched, the owner (ILocalLogin) takes the lock
+// away. The screen never closes itself.
 // On the main thread.
 #pragma once
 #include <memory>
@@ -17,20 +17,22 @@
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/TextFieldCell.h"
 
-// What a raised lock guards, fixed when the lock goes up: the lock password, or the locks
-// (Documents-relative) over what the screens in sight showed then, asked one after another: the
-// innermost lock on what the frontmost screen showed first, then that of each screen under it whose
-// lock the passwords before do not stand for (a picker over a locked album shows another album).
-// Comparing against what the screens show later would let a listing that moved under the lock open
-// it.
+// What a raised lock guards, fixed when the lock goes up: the lock password (when it applies), and
+// the locks (Documents-relative) over what the screens in sight or under them showed then, asked
+// one after another: every lock on what the frontmost screen showed, the innermost first, then
+// those on what each screen under it showed that are not asked already. A password opens its own
+// lock only: the innermost one's does not stand for the locks on the way to it. Comparing against
+// what the screens show later would let a listing that moved under the lock open it.
 struct LockTarget {
-    bool isApplicationLock = false;
-    std::vector<std::string> locks;  // still to be given, the one asked now first; none for the application lock
+    bool isApplicationLock = false;  // the lock password is still to be given, before the locks
+    std::vector<std::string> locks;  // still to be given, the one asked now first (after the lock password)
 
-    static LockTarget applicationLock() { return {true, {}}; }
+    static LockTarget applicationLock(std::vector<std::string> thenLocks = {}) { return {true, std::move(thenLocks)}; }
     static LockTarget folders(std::vector<std::string> relativePaths) { return {false, std::move(relativePaths)}; }
     // The lock asked now; "" for the application lock.
-    std::string path() const { return locks.empty() ? std::string() : locks.front(); }
+    std::string path() const { return isApplicationLock || locks.empty() ? std::string() : locks.front(); }
+    // Whether a lock is still to be given.
+    bool isOpen() const { return !isApplicationLock && locks.empty(); }
 };
 
 class LocalLoginController : public AppTableViewController, public platform::ui::TextFieldCellDelegate {

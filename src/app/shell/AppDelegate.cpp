@@ -60,15 +60,13 @@ std::vector<AccessGate::Lock> AppDelegate::locksInSight() const {
     std::vector<std::string> shown = shownItems();
     if (auto explorer = getFileExplorer()) shown.push_back(explorer->shownItemPath());
     std::vector<AccessGate::Lock> asked;
-    std::vector<AccessGate::Lock> opened;  // the locks on what the passwords asked open
     for (const std::string& item : shown) {
+        // Every lock on it, the innermost first: each screen counted what it passed on its way as
+        // opened (a sub-folder's listing its album's lock, an archive's the local documents'), and
+        // a password opens its own lock only, so each of them is asked again.
         const auto locks = AccessGate::locksOn(item);
-        // The innermost lock's password opens what lies on the way to it, as going back up a
-        // stack of folders shows them: a screen under another whose lock is on that way (the
-        // folders under a sub-folder's listing) asks none.
-        if (locks.empty() || std::find(opened.begin(), opened.end(), locks.back()) != opened.end()) continue;
-        asked.push_back(locks.back());
-        opened.insert(opened.end(), locks.begin(), locks.end());
+        for (auto lock = locks.rbegin(); lock != locks.rend(); ++lock)
+            if (std::find(asked.begin(), asked.end(), *lock) == asked.end()) asked.push_back(*lock);
     }
     return asked;
 }
@@ -85,7 +83,9 @@ bool AppDelegate::checkPassword() {
                          "the lock password cannot be read, so no password opens the lock: {}. Run photozelto "
                          "--reset-lock to remove it",
                          why);
-        createLoginController(LockTarget::applicationLock());
+        // The lock password proves who holds the device; the locks of items in sight are asked
+        // after it, each by its own password.
+        createLoginController(LockTarget::applicationLock(locksInSight()));
         return true;
     }
     auto locks = locksInSight();

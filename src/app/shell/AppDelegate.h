@@ -31,12 +31,14 @@ public:
     // The root screen of the first tab.
     std::shared_ptr<platform::ui::ViewController> getFileManagerController() const override;
     std::optional<std::string> getFileExplorePwdPath() const override;
-    // The locks whose passwords the login asks, in turn, when no lock password applies: the
-    // innermost lock on what the frontmost screen in sight shows, then that of each screen under
-    // it (below it in its stack, under what is presented, the first tab's explorer whatever tab
-    // shows) that the passwords before do not open. None when nothing in sight is locked.
+    // The locks whose passwords the login asks, in turn (after the lock password, when it
+    // applies): every lock on what the frontmost screen in sight shows, the innermost first, then
+    // those on what each screen under it shows (below it in its stack, under what is presented,
+    // in every tab's stack) not asked already. Each password opens its own lock only. None when
+    // nothing in sight or under it is locked.
     std::vector<AccessGate::Lock> locksInSight() const;
-    // The lock password (set, auto-login off), else the locks over what the screens in sight show.
+    // The lock password (set, auto-login off) and then the locks over what the screens in sight
+    // show, or those locks alone.
     bool checkPassword() override;
     bool isSupportLoginSecurity() const override { return true; }
     // The first listing of the first tab's stack (from the bottom) that shows the item's folder

@@ -71,7 +71,8 @@ std::shared_ptr<IFileExplorer> CommonApplication::getFileExplorer() const {
 
 namespace {
 // What the screens of `vc` show, front to back: down a stack from its top, through the visible
-// children of a container (the selected tab).
+// children of a container (the selected tab) and then its others (every tab's stack: a tab not
+// selected comes back into sight with a touch).
 void collectShownItems(const std::shared_ptr<platform::ui::ViewController>& vc, std::vector<std::string>& shown) {
     if (!vc) return;
     if (auto nav = std::dynamic_pointer_cast<platform::ui::NavigationController>(vc)) {
@@ -81,8 +82,11 @@ void collectShownItems(const std::shared_ptr<platform::ui::ViewController>& vc, 
     }
     if (auto screen = std::dynamic_pointer_cast<IShownItem>(vc))
         if (std::string item = screen->shownItemPath(); !item.empty()) shown.push_back(std::move(item));
-    const auto children = vc->visibleChildViewControllers();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) collectShownItems(*it, shown);
+    auto children = vc->visibleChildViewControllers();
+    std::reverse(children.begin(), children.end());
+    for (const auto& child : vc->childViewControllers())
+        if (std::find(children.begin(), children.end(), child) == children.end()) children.push_back(child);
+    for (const auto& child : children) collectShownItems(child, shown);
 }
 }  // namespace
 

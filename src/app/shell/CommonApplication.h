@@ -75,9 +75,9 @@ public:
     virtual std::shared_ptr<IFileExplorer> getFileExplorer() const;
     // What the screens of the window show of a person's files (IShownItem), front to back: the
     // screens presented over the window's root, the topmost first, then the root with its selected
-    // tab; in each, every screen of its stacks from the top down (those under the top come back
-    // into sight by going back). Screens that show none of them (the preferences, the Sharing
-    // screen) give nothing.
+    // tab, then its other tabs; in each, every screen of its stacks from the top down (those under
+    // the top come back into sight by going back, another tab by a touch). Screens that show none
+    // of them (the preferences, the Sharing screen) give nothing.
     std::vector<std::string> shownItems() const;
     // The locked folder (Documents-relative) that the file explorer is in; none when none.
     virtual std::optional<std::string> getFileExplorePwdPath() const { return std::nullopt; }

@@ -1,7 +1,7 @@
 // IShownItem.h — what a screen shows of a person's files, as the application lock asks it: the
 // folder, file or archive in sight. When the application leaves, the lock asks the screens of the
-// window (those presented over the others first, each stack from its top down) and guards what
-// each shows with the innermost lock on it. Main thread only.
+// window (those presented over the others first, each stack from its top down, every tab) and
+// guards what each shows with every lock on it. Main thread only.
 #pragma once
 #include <string>
 

@@ -2,8 +2,9 @@
 // background and comes back while a screen over the first tab shows what a lock guards: a picker
 // inside a locked album, the archive browser of a locked archive among the locked local documents,
 // the editor showing a locked text. The login asks the password of the innermost lock on what is in
-// sight; without it (none, a wrong one, the password of another lock) nothing of it shows and
-// nothing of it can be touched, and with it the screen shows again as it was.
+// sight first (then those of the other locks on it); without it (none, a wrong one, the password of
+// another lock) nothing of it shows and nothing of it can be touched, and with them the screen shows
+// again as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +60,9 @@ struct GuardedScreen {
                            // of the screen reaches the lock's own screen)
     // What those commands would move, copy or extract is where it was (none: they change no file).
     std::function<bool(const fs::path& docs)> untouched;
+    // The commands that give the other locks on it, asked after that one's (a password opens its
+    // own lock only); none when it has one lock.
+    const char* further = "";
 };
 
 bool holdsNoFileNamed(const fs::path& docs, const std::string& name) {
@@ -97,7 +101,7 @@ const GuardedScreen kGuardedScreens[] = {
      },
      "tap Documents\nalert OK dp\nwait idle\ntap Trip.zip\nalert OK tp\nalert \"View File\"\nwait idle\n",
      "\"trip-notes.txt\"", "  Section \"/Trip.zip\"\n", "tp", "tap trip-notes.txt\ntap Extract\n",
-     [](const fs::path& docs) { return holdsNoFileNamed(docs, "trip-notes.txt"); }},
+     [](const fs::path& docs) { return holdsNoFileNamed(docs, "trip-notes.txt"); }, "type dp\ntap Login\n"},
     {"the editor showing a locked text",
      [](const fs::path& docs) {
          fixtures::writeText(docs / "Text files bak" / "notes.txt", "the secret words");
@@ -209,7 +213,7 @@ TEST(LockInSightEndToEnd, WhatAScreenOverTheFirstTabShowsIsCoveredByItsInnermost
         // with a wrong one, and at last with the right one.
         const std::string script = std::string(screen.reach) + "background\nforeground\n" + screen.touches +
                                    "tap Login\nalert OK\ntype wrong\ntap Login\nalert OK\ntype " + screen.password +
-                                   "\ntap Login\n";
+                                   "\ntap Login\n" + screen.further;
         AppRun r = runApp({"--home", container.home().string()}, script);
         ASSERT_FALSE(r.timedOut) << r.output;
 
@@ -243,8 +247,8 @@ TEST(LockInSightEndToEnd, WhatAScreenOverTheFirstTabShowsIsCoveredByItsInnermost
             EXPECT_NE(refused.find(screen.header), std::string::npos) << refused;
             EXPECT_EQ(refused.find(screen.shown), std::string::npos) << refused;
         }
-        // Its password: the screen is back as it was.
-        const std::string opened = transcriptOfNth(r.output, "tap Login", 2);
+        // Its password (and those of the other locks on it): the screen is back as it was.
+        const std::string opened = transcriptAfter(r.output, "tap Login", r.output.rfind("> tap Login\n"));
         EXPECT_NE(opened.find(screen.shown), std::string::npos) << opened;
         EXPECT_EQ(opened.find("Button \"Login\""), std::string::npos) << opened;
     }

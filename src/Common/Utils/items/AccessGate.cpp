@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/StagingItems.h"
@@ -68,20 +69,37 @@ bool isLocalDocument(const std::string& relative, const std::string& path) {
 // so no password opens it and no asker has it.
 const AccessGate::Lock kLeftoverLock = "left by a move or copy that never ended";
 
-// The locks of `path`, its copies followed at most `depth` deep (a copy of a copy).
-std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
-    if (depth > 0) {
-        if (const std::string source = sourceOfCopy(path); !source.empty()) return locksOf(source, depth - 1);
-        // A copy a move or copy is making on its way holds what its source holds, under a name no
-        // lock is stored for: the locks of the source and of the place it goes to guard it.
-        if (StagingItems::Way way; StagingItems::wayOf(path, &way)) {
-            if (way.leftover) return {kLeftoverLock};
-            std::vector<AccessGate::Lock> locks = locksOf(way.source, depth - 1);
-            for (auto& lock : locksOf(way.target, depth - 1))
-                if (std::find(locks.begin(), locks.end(), lock) == locks.end()) locks.push_back(std::move(lock));
-            return locks;
-        }
+// Where the item at `path` (absolute, below Documents) really lies: every link on the way to it
+// below Documents followed, written below Documents as the program names it. `path` itself when no
+// link is on the way (one status read per folder below Documents: the common case costs no more),
+// when one cannot be followed (a loop), and for anything outside Documents. Another program on the
+// device may put a link there; what it leads to is what a reader of it reads.
+std::string realPlace(const std::string& path) {
+    const std::string docs = FileUtil::documentDirectory();
+    if (docs.empty() || path.size() <= docs.size() + 1 || !isAtOrBelow(path, docs)) return path;
+    bool linked = false;
+    for (size_t end = docs.size() + 1; !linked; ++end) {
+        end = path.find('/', end);
+        const std::string prefix = path.substr(0, end);
+        const auto st = platform::FileStatus::entry(prefix);
+        if (!st) return path;  // nothing below a missing folder can be a link either
+        linked = S_ISLNK(st->st_mode);
+        if (end == std::string::npos) break;
     }
+    if (!linked) return path;
+    std::error_code ec;
+    const std::string real = std::filesystem::weakly_canonical(path, ec).string();
+    if (ec || real.empty()) return path;
+    // Documents itself may be named through links of the device's own (a home in a linked folder).
+    const std::string realDocs = std::filesystem::weakly_canonical(docs, ec).string();
+    if (ec || realDocs.empty()) return real;
+    if (real == realDocs) return docs;
+    if (isAtOrBelow(real, realDocs)) return docs + real.substr(realDocs.size());
+    return real;
+}
+
+// The locks on the way to `path` as it is named, its own among them, outermost first.
+std::vector<AccessGate::Lock> locksOfNamed(const std::string& path) {
     std::vector<AccessGate::Lock> locks;
     const std::string relative = documentsRelative(path);
     if (relative.empty()) return locks;
@@ -95,7 +113,50 @@ std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
     return locks;
 }
 
+void addLock(std::vector<AccessGate::Lock>& locks, AccessGate::Lock lock) {
+    if (std::find(locks.begin(), locks.end(), lock) == locks.end()) locks.push_back(std::move(lock));
+}
+
+// The locks of `path`, its copies and links followed at most `depth` deep (a copy of a copy).
+std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
+    if (depth > 0) {
+        if (const std::string source = sourceOfCopy(path); !source.empty()) return locksOf(source, depth - 1);
+        // A copy a move or copy is making on its way holds what its source holds, under a name no
+        // lock is stored for: the locks of the source and of the place it goes to guard it.
+        if (StagingItems::Way way; StagingItems::wayOf(path, &way)) {
+            if (way.leftover) return {kLeftoverLock};
+            std::vector<AccessGate::Lock> locks = locksOf(way.source, depth - 1);
+            for (auto& lock : locksOf(way.target, depth - 1)) addLock(locks, std::move(lock));
+            return locks;
+        }
+        // A link is guarded by what guards the place it leads to, and by the locks on the way to
+        // its own name too (a person passed those to reach it): the last one, when the place is
+        // locked on its own, is the link's own lock.
+        if (const std::string real = realPlace(path); real != path) {
+            std::vector<AccessGate::Lock> locks = locksOfNamed(path);
+            for (auto& lock : locksOf(real, depth - 1)) {
+                locks.erase(std::remove(locks.begin(), locks.end(), lock), locks.end());
+                locks.push_back(std::move(lock));
+            }
+            return locks;
+        }
+    }
+    return locksOfNamed(path);
+}
+
 constexpr int kDeepestCopy = 4;
+
+// The locks that are the item's own at `path`: its password where it is named, and, for a link,
+// that of the place it leads to.
+std::vector<AccessGate::Lock> ownLocksOf(const std::string& path) {
+    std::vector<AccessGate::Lock> own;
+    if (!sourceOfCopy(path).empty()) return own;
+    const std::string named = documentsRelative(path);
+    if (!named.empty()) own.push_back(named);
+    if (const std::string real = realPlace(path); real != path)
+        if (const std::string there = documentsRelative(real); !there.empty()) addLock(own, there);
+    return own;
+}
 
 // The archives lying directly in Documents: what the local documents' entry stands for.
 std::vector<std::string> localDocuments() {
@@ -148,9 +209,12 @@ bool AccessGate::mayReach(const std::string& path, const Opened& opened) {
 bool AccessGate::mayList(const std::string& path, const Opened& opened) {
     // A copy on its way is no item of its folder yet, whoever asks.
     if (StagingItems::isOnItsWay(path)) return false;
-    const std::string own = sourceOfCopy(path).empty() ? documentsRelative(path) : std::string();
-    for (const Lock& lock : locksOn(path))
-        if (lock != own && !opened.has(lock)) return false;
+    std::optional<std::vector<Lock>> own;  // asked only of an item some lock keeps: most have none
+    for (const Lock& lock : locksOn(path)) {
+        if (opened.has(lock)) continue;
+        if (!own) own = ownLocksOf(path);
+        if (std::find(own->begin(), own->end(), lock) == own->end()) return false;
+    }
     return true;
 }
 
@@ -159,13 +223,34 @@ bool AccessGate::hasOwnLock(const std::string& path) {
     // A copy on its way has no password of its own that could open it: whoever asks for it by its
     // name is refused it, as a locked item without its password is, whenever a lock guards it.
     if (StagingItems::isOnItsWay(path)) return !locksOn(path).empty();
-    const std::string relative = documentsRelative(path);
-    return !relative.empty() && FileManagerUtil::isPasswordItem(relative);
+    for (const Lock& lock : ownLocksOf(path))
+        if (FileManagerUtil::isPasswordItem(lock)) return true;
+    return false;
 }
 
 bool AccessGate::opensOwnLock(const std::string& path, const std::string& given) {
     if (!hasOwnLock(path) || StagingItems::isOnItsWay(path)) return false;
-    return FileManagerUtil::isSamePasswordItem(documentsRelative(path), given);
+    // A link whose name is locked too opens with a password that opens both.
+    for (const Lock& lock : ownLocksOf(path))
+        if (FileManagerUtil::isPasswordItem(lock) && !FileManagerUtil::isSamePasswordItem(lock, given)) return false;
+    return true;
+}
+
+std::vector<AccessGate::Lock> AccessGate::locksToGive(const std::string& path, const Opened& opened) {
+    std::vector<Lock> locks;
+    for (Lock& lock : locksOn(path))
+        if (!opened.has(lock)) addLock(locks, std::move(lock));
+    const std::string real = realPlace(path);
+    for (const std::string& item : {path, real}) {
+        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(item)) {
+            // Below a link, a locked item is reached through the link only where it really lies.
+            if (!isAtOrBelow(locked, item)) continue;
+            if (Lock lock = documentsRelative(locked); !lock.empty() && !opened.has(lock))
+                addLock(locks, std::move(lock));
+        }
+        if (real == path) break;
+    }
+    return locks;
 }
 
 std::string AccessGate::lockedFolderHolding(const std::string& path) {
@@ -173,6 +258,11 @@ std::string AccessGate::lockedFolderHolding(const std::string& path) {
     if (StagingItems::Way way; StagingItems::wayOf(path, &way)) {
         const std::string there = lockedFolderHolding(way.target);
         return there.empty() ? lockedFolderHolding(way.source) : there;
+    }
+    // Through a link, the folder that holds what it leads to.
+    if (const std::string real = realPlace(path); real != path) {
+        const std::string there = lockedFolderHolding(real);
+        if (!there.empty()) return there;
     }
     const std::string relative = documentsRelative(path);
     const size_t last = relative.rfind('/');
@@ -240,8 +330,13 @@ bool AccessGate::carryLocksOfAll(const std::vector<std::string>& sources, const 
                 if (archive != made) all.push_back(archive);
             continue;
         }
-        for (const auto& locked : FileManagerUtil::getAllPasswordFileList(source))
-            if (locked != source && isAtOrBelow(locked, source)) all.push_back(locked);
+        // What a link holds is what the place it leads to holds.
+        const std::string real = realPlace(source);
+        for (const std::string& item : {source, real}) {
+            for (const auto& locked : FileManagerUtil::getAllPasswordFileList(item))
+                if (locked != item && isAtOrBelow(locked, item)) all.push_back(locked);
+            if (real == source) break;
+        }
     }
     return carryLocks(all, made, error);
 }

@@ -19,6 +19,12 @@
 // A lock is named by the Documents-relative item whose password it is ("/.Trip", "/Papers/M",
 // "/PhotoZelto_Local_Document"), as the password table names it.
 //
+// An item is asked about where it really lies: another program on the device may make a link in
+// Documents (".L" leading to the locked album ".A"), and what is read through it is what the place
+// it leads to holds. The gate follows every link on the way once, for every question below: a link
+// is guarded by the locks of its place (the place's own lock is the link's own, which it shows and
+// asks when opened) as well as by those on the way to its name.
+//
 // Who asks says what they opened (Opened): a screen showing a folder opened every lock on the way
 // to it (each asked its password before it showed), the local documents' list their lock too, a
 // browser of the page the locks its visit gave the passwords of, the album list and a picker
@@ -78,6 +84,10 @@ public:
     // Whether `given` opens the item's own lock: its password, for an item locked by one of its
     // own. Nothing opens the lock of a copy on its way, which has no password of its own.
     static bool opensOwnLock(const std::string& path, const std::string& given);
+    // The locks whose passwords must be given before an action takes the item at `path` with
+    // everything in it (opens, copies, moves, zips, extracts it), beyond those of `opened`, outermost
+    // first: every lock on it, and those of the locked items inside it, where they really lie.
+    static std::vector<Lock> locksToGive(const std::string& path, const Opened& opened = {});
     // Whether the local documents are locked.
     static bool areLocalDocumentsLocked();
     // The innermost locked folder of Documents that holds the item at `path` (or what it is a copy
