@@ -1,6 +1,7 @@
 // ShareBoundsEndToEndTest.cpp — the built program's share server answers at once, in little memory
-// and stack, whatever peers send: places thousands of missing folders deep, and request heads that
-// trickle in a byte at a time from many addresses, more of them than the server takes connections.
+// and stack, whatever peers send: places thousands of missing folders deep, request heads that
+// trickle in a byte at a time from many addresses, more of them than the server takes connections,
+// and a form of thousands of new folders, which a stop signal does not wait for.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -8,9 +9,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppRunner.h"
@@ -152,4 +155,40 @@ TEST_F(ShareBounds, HeadsTricklingInFromManyAddressesLeaveANewBrowserServed) {
     expectBoundedRunEnded(r);
     EXPECT_EQ(answer.status, 200) << "the new browser was not served while the slow heads trickled in";
     EXPECT_NE(answer.body.find("'isSame':1"), std::string::npos) << answer.body.substr(0, 400);
+}
+
+// The page's "createdir" form with 5,000 values all "a" (some 50 KB; no password is set): the
+// request makes no more than a hundred albums, and SIGTERM, sent once the first has appeared, ends
+// the program within seconds, the request answered (made, or stopped).
+TEST_F(ShareBounds, AFormOfThousandsOfFoldersAlikeIsBoundedAndAStopSignalEndsTheProgramAtOnce) {
+    const std::filesystem::path documents = container.home() / "Documents";
+    std::string form;
+    for (int i = 0; i < 5000; ++i) form += (i ? "&n" : "n") + std::to_string(i) + "=a";
+    HttpReply reply;
+    std::thread browser;
+    bool appeared = false;
+    AppRun r = served([&](uint16_t port) {
+        browser = std::thread([&reply, &form, port] {
+            HttpTestClient client("127.0.0.1", port);
+            reply = client.request("POST", "/?type=createdir", {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                   form);
+        });
+        // The signal goes once the request is making its albums.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(60));
+        std::error_code error;
+        while (!(appeared = std::filesystem::exists(documents / ".a", error)) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    browser.join();
+    expectBoundedRunEnded(r);
+    ASSERT_TRUE(appeared) << "no album was made";
+    ASSERT_TRUE(r.secondsFromSignalToEnd);
+    EXPECT_LE(*r.secondsFromSignalToEnd, testSeconds(5)) << "the stop waited for the request";
+    EXPECT_TRUE(reply.status == 200 || reply.status == 503) << reply.status;
+    size_t made = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+        made += entry.path().filename().string().starts_with(".a");
+    EXPECT_GE(made, 1u);
+    EXPECT_LE(made, 100u);
 }
