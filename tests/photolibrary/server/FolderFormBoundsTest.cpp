@@ -109,8 +109,7 @@ TEST_F(FolderForms, TheServersStopEndsAFormAtItsNextFolderAnsweredAsStopped) {
     auto browser = client();
     std::thread asking([&] {
         reply = browser->request("POST", "/?type=createdir&guid=G",
-                                 {{"Content-Type", "application/x-www-form-urlencoded"}},
-                                 sameNamedFolderForm("a", 50));
+                                 {{"Content-Type", "application/x-www-form-urlencoded"}}, sameNamedFolderForm("a", 50));
     });
     const bool held = HeldAtFirstFolder::firstMade(testSeconds(60));
     share->stopHttpServer();

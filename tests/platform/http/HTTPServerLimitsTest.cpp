@@ -1,7 +1,8 @@
 // HTTPServerLimitsTest.cpp — what one client can take of the server: connections past the limit of
-// its address are closed while another address is served, and connections that send no request
-// head, or send it too slowly, are closed after the short head timeout or at the bound of a whole
-// head, while a request under way keeps the full idle time.
+// its address are closed while another address is served, connections that send no request head,
+// or send it too slowly, are closed after the short head timeout or at the bound of a whole head,
+// while a request under way keeps the full idle time, and request bodies that crawl in are closed
+// once a window of time has brought less than its least, while a slow but real upload is served.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -108,6 +109,7 @@ TEST_F(LimitedServer, SilentConnectionsCloseAfterTheHeadTimeoutWhileARequestUnde
     HTTPServerLimits limits;
     limits.requestHeadTimeoutSeconds = 1;
     limits.idleTimeoutSeconds = 3600;
+    limits.requestBodyWindowSeconds = 0;  // the body under way waits for as long as the test takes
     start(limits);
     // A request whose head arrived and whose body stops half-way: it is under way.
     auto working = client();
@@ -140,6 +142,7 @@ TEST_F(LimitedServer, HeadsTricklingInAreCutAtTheirBoundWhileARequestUnderWayKee
     limits.requestHeadTimeoutSeconds = 3600;  // no pause ends a head here: only the bound does
     limits.requestHeadTotalSeconds = 2;
     limits.idleTimeoutSeconds = 3600;
+    limits.requestBodyWindowSeconds = 0;  // the body under way waits for as long as the test takes
     start(limits);
     auto working = client();
     ASSERT_TRUE(
@@ -177,4 +180,66 @@ TEST_F(LimitedServer, HeadsTricklingInAreCutAtTheirBoundWhileARequestUnderWayKee
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "abcde");
     EXPECT_EQ(client()->get("/").status, 200) << "a new browser takes a place the slow heads held";
+}
+
+// Request bodies that crawl in, a byte every fifth of a second after heads that announced a
+// gigabyte, are cut once a window has brought less than its least, while an upload that is slow but
+// real (a kilobyte every tenth of a second, with a pause of a second in it) is served whole. The
+// places the crawling bodies held, all the server had, serve a new browser.
+TEST_F(LimitedServer, BodiesCrawlingInAreCutWhileASlowButRealUploadIsServed) {
+    HTTPServerLimits limits;
+    limits.threads = 1;
+    limits.maxConnections = 6;
+    limits.maxConnectionsPerAddress = 0;
+    limits.requestHeadTimeoutSeconds = 3600;
+    limits.requestHeadTotalSeconds = 3600;
+    limits.idleTimeoutSeconds = 3600;  // no pause ends a body here: only its rate does
+    limits.requestBodyWindowSeconds = 3;
+    limits.requestBodyMinimumBytes = 1024;
+    start(limits);
+    constexpr size_t kChunk = 1024, kChunks = 40;
+    std::string body;
+    for (size_t i = 0; body.size() < kChunk * kChunks; ++i) body += std::to_string(i) + ",";
+    body.resize(kChunk * kChunks);
+    auto upload = client();
+    ASSERT_TRUE(upload->sendRaw("POST /echo HTTP/1.1\r\nHost: " + upload->hostHeader() +
+                                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    std::vector<std::unique_ptr<HttpTestClient>> crawling;
+    while (crawling.size() < limits.maxConnections - 1) {
+        crawling.push_back(client());
+        ASSERT_TRUE(crawling.back()->sendRaw("POST /echo HTTP/1.1\r\nHost: " + upload->hostHeader() +
+                                             "\r\nContent-Length: 1000000000\r\n\r\n"));
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    // The real upload's chunks fall due a tenth of a second apart, with a second's pause after half.
+    auto due = [&](size_t k) {
+        return began + std::chrono::milliseconds(100 * k) + std::chrono::seconds(k >= kChunks / 2 ? 1 : 0);
+    };
+    size_t sent = 0;
+    std::vector<bool> open(crawling.size(), true);
+    auto crawled = began;
+    const auto until = began + std::chrono::duration<double>(testSeconds(60));
+    while ((sent < kChunks || std::count(open.begin(), open.end(), true) > 0) && Clock::now() < until) {
+        std::vector<pollfd> watched;
+        for (const auto& c : crawling) watched.push_back({c->descriptor(), POLLIN, 0});
+        ::poll(watched.data(), watched.size(), 50);
+        const bool crawlNow = Clock::now() - crawled >= std::chrono::milliseconds(200);
+        if (crawlNow) crawled = Clock::now();
+        for (size_t k = 0; k < crawling.size(); ++k) {
+            if (!open[k]) continue;
+            const char byte = 'a';
+            if ((watched[k].revents & (POLLIN | POLLHUP | POLLERR)) ||
+                (crawlNow && ::send(crawling[k]->descriptor(), &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1))
+                open[k] = false;
+        }
+        for (; sent < kChunks && Clock::now() >= due(sent); ++sent)
+            ASSERT_TRUE(upload->sendRaw(body.substr(sent * kChunk, kChunk))) << "the real upload was cut at " << sent;
+    }
+    for (size_t k = 0; k < crawling.size(); ++k) EXPECT_FALSE(open[k]) << k << " still open";
+    ASSERT_EQ(sent, kChunks);
+    auto reply = upload->readReply();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, body);
+    EXPECT_EQ(client()->get("/").status, 200) << "a new browser takes a place the crawling bodies held";
 }
