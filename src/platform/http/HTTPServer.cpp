@@ -136,7 +136,7 @@ struct HTTPServer::Internals {
             const MHD_ConnectionInfo* info = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
             auto* holder = info ? static_cast<ConnectionHolder*>(info->socket_context) : nullptr;
             // Whatever was left of its body is awaited no more.
-            if (holder) RequestWatch::bodyDone(holder->watched);
+            if (holder && state->bodyPrepared) RequestWatch::bodyDone(holder->watched);
             // Answered and kept alive: the connection waits for its next head, on the short
             // timeout and within the bound of a whole head.
             if (keptAlive) {

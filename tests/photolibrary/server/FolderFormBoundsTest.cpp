@@ -104,6 +104,10 @@ TEST_F(FolderForms, AFormOfThousandsOfNamesAlikeMakesAHundredFoldersNumberedInTu
 // The server stops (the program ends) while a form's folders are being made: the request ends at
 // its next folder, answered as stopped (503), rather than holding the stop until all are made.
 TEST_F(FolderForms, TheServersStopEndsAFormAtItsNextFolderAnsweredAsStopped) {
+    {
+        std::lock_guard lock(HeldAtFirstFolder::mutex);
+        HeldAtFirstFolder::made = 0;
+    }
     UHTTPConnection::setFolderMadeHookForTesting(&HeldAtFirstFolder::look);
     HttpReply reply;
     auto browser = client();
