@@ -386,7 +386,8 @@ struct HTTPServer::Internals {
             if (state->deferred) return answerSetAside(mc, *server, connection, *state);
             if (!state->started) {
                 state->started = true;
-                // The head is in: the request has the full idle time from here to its answer.
+                // The head is in: the request has the full idle time from here to its answer (its
+                // body, when it has one, bound to its least rate as well).
                 RequestWatch::headArrived(holder->watched);
                 MHD_set_connection_option(mc, MHD_CONNECTION_OPTION_TIMEOUT, server->limits_.idleTimeoutSeconds);
                 request = HTTPRequest{};
