@@ -75,6 +75,14 @@ MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* 
 
 bool isSafeMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
 
+// The connections libmicrohttpd itself takes while the watch keeps the server's limit: a few more,
+// for those the watch has shut and the library not closed yet, and those let in at once on several
+// serving threads. At its own limit the library no longer accepts (a new connection waits in the
+// system's queue, and no place can be freed for it), so it must be above the server's.
+unsigned libraryConnectionLimit(const HTTPServerLimits& limits) {
+    return limits.maxConnections + std::max(1u, limits.threads) + 16;
+}
+
 }  // namespace
 
 struct HTTPServer::Internals {
@@ -177,6 +185,12 @@ struct HTTPServer::Internals {
             delete holder;
             *socketContext = nullptr;
         }
+    }
+
+    // A new connection, before libmicrohttpd takes it: at the server's limit, only in the place of a
+    // body crawling in.
+    static MHD_Result admit(void* cls, const sockaddr*, socklen_t) {
+        return static_cast<HTTPServer*>(cls)->watch_.admit() ? MHD_YES : MHD_NO;
     }
 
     static void freeParts(void* parts) { delete static_cast<std::vector<HTTPDataResponse::Part>*>(parts); }
@@ -518,9 +532,19 @@ bool HTTPServer::start(platform::Error* error) {
         }
         haveAddress = true;
     }
+    requestThreads_.reset();
+    watch_.start({.headSeconds = limits_.requestHeadTotalSeconds,
+                  .bodyWindowSeconds = limits_.requestBodyWindowSeconds,
+                  .bodyMinimumBytes = limits_.requestBodyMinimumBytes,
+                  .connectionLimit = limits_.maxConnections,
+                  .slowBodyBytesPerSecond = limits_.slowBodyBytesPerSecond,
+                  .slowBodySeconds = limits_.slowBodySeconds});
+    // The watch keeps the limit (it can free a place), or else the library does.
+    const bool watchLimits = watch_.limitsConnections();
     std::vector<MHD_OptionItem> options = {
         {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(std::max(1u, limits_.threads)), nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(limits_.maxConnections), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT,
+         static_cast<intptr_t>(watchLimits ? libraryConnectionLimit(limits_) : limits_.maxConnections), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(limits_.connectionMemory), nullptr},
         {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(limits_.maxConnectionsPerAddress), nullptr},
         // Every connection starts waiting for a head; a request under way gets the idle timeout.
@@ -531,12 +555,9 @@ bool HTTPServer::start(platform::Error* error) {
     };
     if (haveAddress) options.push_back({MHD_OPTION_SOCK_ADDR, 0, &address});
     options.push_back({MHD_OPTION_END, 0, nullptr});
-    requestThreads_.reset();
-    watch_.start({.headSeconds = limits_.requestHeadTotalSeconds,
-                  .bodyWindowSeconds = limits_.requestBodyWindowSeconds,
-                  .bodyMinimumBytes = limits_.requestBodyMinimumBytes});
-    MHD_Daemon* daemon = MHD_start_daemon(flags, port_, nullptr, nullptr, &Internals::handle, this, MHD_OPTION_ARRAY,
-                                          options.data(), MHD_OPTION_END);
+    MHD_Daemon* daemon =
+        MHD_start_daemon(flags, port_, watchLimits ? &Internals::admit : nullptr, watchLimits ? this : nullptr,
+                         &Internals::handle, this, MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     if (!daemon) {
         watch_.stop();
         return fail(2, "the address or port is not available");

@@ -33,6 +33,10 @@ void RequestWatch::start(const Bounds& bounds) {
     headBound_ = int64_t(bounds.headSeconds) * kNanoseconds;
     bodyWindow_ = bodies ? int64_t(bounds.bodyWindowSeconds) * kNanoseconds : 0;
     bodyMinimum_ = bodies ? uint64_t(bounds.bodyMinimumBytes) : 0;
+    const bool limited = bodies && bounds.connectionLimit != 0 && bounds.slowBodyBytesPerSecond != 0;
+    connectionLimit_ = limited ? bounds.connectionLimit : 0;
+    slowBodyRate_ = limited ? uint64_t(bounds.slowBodyBytesPerSecond) : 0;
+    slowBodyAge_ = limited ? int64_t(bounds.slowBodySeconds) * kNanoseconds : 0;
     thread_ = std::thread([this] { run(); });  // not a job: see thread_
 }
 
@@ -41,12 +45,65 @@ void RequestWatch::stop() {
         MutexLock lock(mutex_);
         stopping_ = true;
         connections_.clear();
+        cut_.clear();
         changed_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
     headBound_ = 0;
     bodyWindow_ = 0;
     bodyMinimum_ = 0;
+    connectionLimit_ = 0;
+    slowBodyRate_ = 0;
+    slowBodyAge_ = 0;
+}
+
+bool RequestWatch::admit() {
+    const size_t limit = connectionLimit_.load(std::memory_order_relaxed);
+    if (limit == 0) return true;
+    const int64_t window = bodyWindow_.load(std::memory_order_relaxed);
+    const uint64_t floor = slowBodyRate_.load(std::memory_order_relaxed);
+    const int64_t age = slowBodyAge_.load(std::memory_order_relaxed);
+    MutexLock lock(mutex_);
+    if (connections_.size() - cut_.size() < limit) return true;
+    for (;;) {
+        // The body arriving slowest among those awaited long enough to tell, if below the floor.
+        const int64_t at = now();
+        Connection* slowest = nullptr;
+        int64_t slowestEnd = 0;
+        double slowestRate = double(floor);
+        uint64_t slowestBytes = 0;
+        int64_t slowestTime = 0;
+        for (Connection* c : connections_) {
+            // Read as the watch's look reads them: the end, then the start, then the count.
+            const int64_t end = c->windowEnd.load();
+            if (end == 0 || cut_.contains(c)) continue;
+            const int64_t awaited = at - (end - window);
+            if (awaited <= 0 || awaited < age) continue;
+            const uint64_t from = c->windowStartBytes.load();
+            const uint64_t got = c->bodyBytes.load(std::memory_order_relaxed) - from;
+            const double rate = double(got) * double(kNanoseconds) / double(awaited);
+            if (rate < slowestRate) {
+                slowest = c;
+                slowestEnd = end;
+                slowestRate = rate;
+                slowestBytes = got;
+                slowestTime = awaited;
+            }
+        }
+        if (!slowest) return false;
+        // Taken back unless its serving thread ended the body meanwhile (then the next slowest).
+        if (!slowest->windowEnd.compare_exchange_strong(slowestEnd, 0)) continue;
+        cut(slowest);
+        PZ_LOG(kLogClass, __func__,
+               "a connection closed for a new one at the limit of {}: its request body brought {} bytes in {} s", limit,
+               slowestBytes, slowestTime / kNanoseconds);
+        return true;
+    }
+}
+
+void RequestWatch::cut(Connection* connection) {
+    ::shutdown(connection->socket, SHUT_RDWR);
+    cut_.insert(connection);
 }
 
 void RequestWatch::opened(Connection& connection, int socket) {
@@ -80,6 +137,7 @@ void RequestWatch::closed(Connection& connection) {
     if (connection.socket < 0) return;
     MutexLock lock(mutex_);
     connections_.erase(&connection);
+    cut_.erase(&connection);
     connection.deadline = 0;
     connection.windowEnd = 0;
     connection.socket = -1;
@@ -104,7 +162,7 @@ void RequestWatch::run() {
                 if (deadline > at) {
                     next = std::min(next, deadline);
                 } else if (c->deadline.compare_exchange_strong(deadline, 0)) {
-                    ::shutdown(c->socket, SHUT_RDWR);
+                    cut(c);
                     ++slowHeads;
                     continue;
                 }
@@ -124,7 +182,7 @@ void RequestWatch::run() {
                 // Enough in this window: the next one begins.
                 if (c->windowEnd.compare_exchange_strong(end, at + window)) c->windowStartBytes = got;
             } else if (c->windowEnd.compare_exchange_strong(end, 0)) {
-                ::shutdown(c->socket, SHUT_RDWR);
+                cut(c);
                 ++slowBodies;
             }
         }
