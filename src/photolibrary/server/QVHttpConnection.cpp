@@ -731,9 +731,10 @@ UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& ma
         if (auto refusal = localDocumentGate(map)) return refusal;
         if (auto refusal = documentsOwnGate(map, s.documents)) return refusal;
     }
-    removeFiles(s.files);
-    removeFiles(s.documents);
+    const bool done = removeFiles(s.files) && removeFiles(s.documents);
     if (!isRootPath()) postParentChange(trimmedPath());
+    // Stopped half-way: answered as the server answers whatever it was still making.
+    if (!done) return HTTPDataResponse::error(503);
     return getCurrentList(map);
 }
 

@@ -992,8 +992,30 @@ std::vector<std::string> UHTTPConnection::getFilesNameByParameterDict(const Quer
     return paths;
 }
 
-void UHTTPConnection::removeFiles(const std::vector<std::string>& files) {
-    for (const auto& f : files) FileManagerUtil::removePath(f);
+namespace {
+std::atomic<void (*)(const std::string&)> itemDoneForTesting{nullptr};
+
+void lookAtItemForTesting(const std::string& path) {
+    if (const auto look = itemDoneForTesting.load(std::memory_order_acquire)) look(path);
+}
+}  // namespace
+
+void UHTTPConnection::setItemDoneHookForTesting(void (*look)(const std::string& path)) {
+    itemDoneForTesting.store(look, std::memory_order_release);
+}
+
+bool UHTTPConnection::removeFiles(const std::vector<std::string>& files) {
+    const auto self = platform::Thread::current();
+    for (size_t i = 0; i < files.size(); ++i) {
+        // The server stops (the program ends, say): it waits for this request, which ends here.
+        if (self->isCancelled()) {
+            PZ_LOG(kLogClass, __func__, "stopped after {} of {} item(s)", i, files.size());
+            return false;
+        }
+        FileManagerUtil::removePath(files[i]);
+        lookAtItemForTesting(files[i]);
+    }
+    return true;
 }
 
 UHTTPConnection::Response UHTTPConnection::getDeleteResponse(const QueryMap& map) {
@@ -1001,7 +1023,8 @@ UHTTPConnection::Response UHTTPConnection::getDeleteResponse(const QueryMap& map
     if (auto refusal = placeRefusal(folder)) return refusal;
     const auto files = getFilesNameByParameterDict(bodyParameters());
     if (auto refusal = getDeleteCheckPasswordResponse(map, files)) return refusal;
-    removeFiles(files);
+    // Stopped half-way: answered as the server answers whatever it was still making.
+    if (!removeFiles(files)) return HTTPDataResponse::error(503);
     return getCurrentList(map);
 }
 
@@ -1022,14 +1045,6 @@ bool UHTTPConnection::createFolders(const std::vector<std::string>& names) {
     for (const auto& name : names)
         if (isFolderName(name) && !ReservedNames::isReserved(folder->path, name)) taken.push_back(name);
     return makeFolders(folder->path, taken);
-}
-
-namespace {
-std::atomic<void (*)(const std::string&)> folderMadeForTesting{nullptr};
-}  // namespace
-
-void UHTTPConnection::setFolderMadeHookForTesting(void (*look)(const std::string& path)) {
-    folderMadeForTesting.store(look, std::memory_order_release);
 }
 
 bool UHTTPConnection::makeFolders(const std::string& folder, const std::vector<std::string>& names) {
@@ -1053,7 +1068,7 @@ bool UHTTPConnection::makeFolders(const std::string& folder, const std::vector<s
             PZ_LOG_WARN(kLogClass, __func__, "a folder could not be made");
             continue;
         }
-        if (const auto look = folderMadeForTesting.load(std::memory_order_acquire)) look(path);
+        lookAtItemForTesting(path);
     }
     return true;
 }

@@ -185,7 +185,9 @@ public:
     // Each name resolved inside the request's folder (a link as the link itself); names that are
     // not one safe component, that are missing or that would leave the folder are dropped.
     std::vector<std::string> getFilesNameByParameterDict(const QueryMap& map) const;
-    void removeFiles(const std::vector<std::string>& files);
+    // Deletes the items one by one. The server's stop ends it at the next item: false then, the
+    // rest left in place.
+    [[nodiscard]] bool removeFiles(const std::vector<std::string>& files);
     // Makes the folders the form names; answered 503 when the server's stop ended it first.
     Response getCreateDirResponse(const QueryMap& map);
     // The folders of a "createdir" form: the names it takes, made by makeFolders. False when the
@@ -195,8 +197,9 @@ public:
     // thousands would hold a serving thread for as long as they take. The names past it are not
     // made, as a refused name is not: the listing that answers shows what was.
     static constexpr size_t kMaxFoldersPerRequest = 100;
-    // A test's look at each folder makeFolders has made (its path), on the serving thread.
-    static void setFolderMadeHookForTesting(void (*look)(const std::string& path));
+    // A test's look at each item a request has done with in turn (its path): each folder
+    // makeFolders has made, each item removeFiles has deleted, on the serving thread.
+    static void setItemDoneHookForTesting(void (*look)(const std::string& path));
     // ---- Uploads (hook marked) ----
     // Whether the body of this request is an upload: "upload", or a POST without a type.
     bool isUploadRequest() const;

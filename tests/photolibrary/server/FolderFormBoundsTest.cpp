@@ -45,7 +45,7 @@ struct FolderForms : ShareServer {
         return [] { return std::make_shared<QVHttpConnection>(); };
     }
     void TearDown() override {
-        UHTTPConnection::setFolderMadeHookForTesting(nullptr);
+        UHTTPConnection::setItemDoneHookForTesting(nullptr);
         ShareServer::TearDown();
     }
     HttpReply postFolderForm(const std::string& place, const std::string& body) {
@@ -108,7 +108,7 @@ TEST_F(FolderForms, TheServersStopEndsAFormAtItsNextFolderAnsweredAsStopped) {
         std::lock_guard lock(HeldAtFirstFolder::mutex);
         HeldAtFirstFolder::made = 0;
     }
-    UHTTPConnection::setFolderMadeHookForTesting(&HeldAtFirstFolder::look);
+    UHTTPConnection::setItemDoneHookForTesting(&HeldAtFirstFolder::look);
     HttpReply reply;
     auto browser = client();
     std::thread asking([&] {
