@@ -46,6 +46,7 @@ void RequestWatch::stop() {
         stopping_ = true;
         connections_.clear();
         cut_.clear();
+        held_ = 0;
         changed_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
@@ -63,8 +64,10 @@ bool RequestWatch::admit() {
     const int64_t window = bodyWindow_.load(std::memory_order_relaxed);
     const uint64_t floor = slowBodyRate_.load(std::memory_order_relaxed);
     const int64_t age = slowBodyAge_.load(std::memory_order_relaxed);
+    // Below the limit, as nearly always, without the lock.
+    if (held_.load(std::memory_order_relaxed) < limit) return true;
     MutexLock lock(mutex_);
-    if (connections_.size() - cut_.size() < limit) return true;
+    if (held_.load(std::memory_order_relaxed) < limit) return true;
     for (;;) {
         // The body arriving slowest among those awaited long enough to tell, if below the floor.
         const int64_t at = now();
@@ -103,7 +106,7 @@ bool RequestWatch::admit() {
 
 void RequestWatch::cut(Connection* connection) {
     ::shutdown(connection->socket, SHUT_RDWR);
-    cut_.insert(connection);
+    if (cut_.insert(connection).second) held_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void RequestWatch::opened(Connection& connection, int socket) {
@@ -112,7 +115,7 @@ void RequestWatch::opened(Connection& connection, int socket) {
     connection.socket = socket;
     if (headBound != 0) connection.deadline = now() + headBound;
     MutexLock lock(mutex_);
-    connections_.insert(&connection);
+    if (connections_.insert(&connection).second) held_.fetch_add(1, std::memory_order_relaxed);
     if (idle_) {
         idle_ = false;
         changed_.notify_one();
@@ -136,8 +139,8 @@ void RequestWatch::waiting(Connection& connection) {
 void RequestWatch::closed(Connection& connection) {
     if (connection.socket < 0) return;
     MutexLock lock(mutex_);
-    connections_.erase(&connection);
-    cut_.erase(&connection);
+    if (connections_.erase(&connection) != 0 && cut_.erase(&connection) == 0)
+        held_.fetch_sub(1, std::memory_order_relaxed);
     connection.deadline = 0;
     connection.windowEnd = 0;
     connection.socket = -1;

@@ -13,8 +13,8 @@
 // connection in its own loop, as one whose client went away. What a serving thread does per
 // request (a head arrived, a body awaited or done, a connection waits again) is an atomic store or
 // two, and per chunk of a body one relaxed store; opening and closing a connection take the watch's
-// lock once each, and so does a new connection's admission, which looks through the connections
-// only when the server holds its limit. Thread-safe.
+// lock once each. A new connection's admission is one relaxed load below the limit; only at the
+// limit does it take the lock and look through the connections. Thread-safe.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -117,6 +117,9 @@ private:
     std::unordered_set<Connection*> connections_ PZ_GUARDED_BY(mutex_);
     // Those of them whose sockets the watch has shut: the server is closing them.
     std::unordered_set<Connection*> cut_ PZ_GUARDED_BY(mutex_);
+    // The connections that hold a place, the others less those cut; changed under the lock, read
+    // without it as well.
+    std::atomic<size_t> held_{0};
     bool stopping_ PZ_GUARDED_BY(mutex_) = false;
     // The watch's thread waits for a connection to open, with no deadline of its own.
     bool idle_ PZ_GUARDED_BY(mutex_) = false;
