@@ -1,6 +1,8 @@
 // ShareBoundsEndToEndTest.cpp — the built program's share server answers at once, in little memory
-// and stack, whatever peers send: places thousands of missing folders deep, and request heads that
-// trickle in a byte at a time from many addresses, more of them than the server takes connections.
+// and stack, whatever peers send: places thousands of missing folders deep, request heads that
+// trickle in a byte at a time from many addresses, more of them than the server takes connections,
+// bodies crawling in from as many, which give their places to a new browser,
+// and a form of thousands of new folders, which a stop signal does not wait for.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -8,9 +10,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppRunner.h"
@@ -44,6 +48,19 @@ void expectBoundedRunEnded(const AppRun& r) {
     EXPECT_FALSE(r.timedOut) << tail;
     EXPECT_FALSE(r.residentLimitPassed) << r.peakResidentBytes << " bytes\n" << tail;
     EXPECT_EQ(r.exitCode, 0) << tail;
+}
+
+// Lets this process, and the program it runs, open `needed` files when the host allows; the number
+// they may open.
+rlim_t openFileLimitRaisedTo(rlim_t needed) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < needed && files.rlim_max >= needed) {
+        files.rlim_cur = needed;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        ::getrlimit(RLIMIT_NOFILE, &files);
+    }
+    return files.rlim_cur;
 }
 
 }  // namespace
@@ -101,16 +118,8 @@ TEST_F(ShareBounds, PlacesThousandsOfMissingFoldersDeepAreAnsweredAtOnceInLittle
 TEST_F(ShareBounds, HeadsTricklingInFromManyAddressesLeaveANewBrowserServed) {
     constexpr int kAddresses = 34, kPerAddress = 30;
     const rlim_t needed = kAddresses * kPerAddress + 300;
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    if (files.rlim_cur < needed && files.rlim_max >= needed) {
-        files.rlim_cur = needed;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-        ::getrlimit(RLIMIT_NOFILE, &files);
-    }
-    if (files.rlim_cur < needed)
-        GTEST_SKIP() << "this host lets a process open " << files.rlim_cur << " files; the test and the program need "
-                     << needed;
+    if (const rlim_t files = openFileLimitRaisedTo(needed); files < needed)
+        GTEST_SKIP() << "this host lets a process open " << files << " files; the test and the program need " << needed;
 
     HttpReply answer;
     AppRun r = served([&](uint16_t port) {
@@ -152,4 +161,97 @@ TEST_F(ShareBounds, HeadsTricklingInFromManyAddressesLeaveANewBrowserServed) {
     expectBoundedRunEnded(r);
     EXPECT_EQ(answer.status, 200) << "the new browser was not served while the slow heads trickled in";
     EXPECT_NE(answer.body.find("'isSame':1"), std::string::npos) << answer.body.substr(0, 400);
+}
+
+// 33 addresses open 31 connections each (each within the 32 it may hold; 1,023 in all, past the
+// 1,000 the server takes) and send the heads of uploads, then a byte of their bodies a second, far
+// below any real upload's rate. A new browser asks for the root's listing meanwhile, asking again
+// when it is turned away: within seconds it takes the place of a crawling body and is answered,
+// long before the window of those bodies would end them.
+TEST_F(ShareBounds, BodiesCrawlingInFromManyAddressesGiveTheirPlacesToANewBrowser) {
+    constexpr int kAddresses = 33, kPerAddress = 31;
+    const rlim_t needed = kAddresses * kPerAddress + 300;
+    if (const rlim_t files = openFileLimitRaisedTo(needed); files < needed)
+        GTEST_SKIP() << "this host lets a process open " << files << " files; the test and the program need " << needed;
+    HttpReply answer;
+    AppRun r = served([&](uint16_t port) {
+        std::vector<std::unique_ptr<HttpTestClient>> crawling;
+        for (int a = 0; a < kAddresses; ++a) {
+            for (int i = 0; i < kPerAddress; ++i) {
+                crawling.push_back(std::make_unique<HttpTestClient>("127.0.0.1", port));
+                crawling.back()->setLocalAddress("127.0.3." + std::to_string(a + 1));
+                // Turned away at the door, past the limit: it counts as closed below.
+                (void)crawling.back()->sendRaw(
+                    "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                    "Content-Length: 1000000\r\n\r\n");
+            }
+        }
+        using Clock = std::chrono::steady_clock;
+        const auto began = Clock::now();
+        // The window of a body is 30 s: the browser is served well before it ends.
+        const auto until = began + std::chrono::duration<double>(testSeconds(15));
+        HttpTestClient browser("127.0.0.1", port);
+        browser.setLocalAddress("127.0.4.1");
+        const std::string listing = "GET /?type=list&guid=NEW HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        std::vector<bool> open(crawling.size(), true);
+        auto crawled = began;
+        while (answer.status != 200 && Clock::now() < until) {
+            if (!browser.isConnected() && !browser.sendRaw(listing)) browser.close();
+            pollfd p{browser.descriptor(), POLLIN, 0};
+            // Answered, or turned away at the door (closed with no answer): a browser asks again.
+            if (::poll(&p, 1, 100) > 0) {
+                answer = browser.readReply();
+                if (answer.status != 200) browser.close();
+            }
+            if (Clock::now() - crawled < std::chrono::seconds(1)) continue;
+            crawled = Clock::now();
+            for (size_t k = 0; k < crawling.size(); ++k) {
+                if (!open[k]) continue;
+                pollfd s{crawling[k]->descriptor(), POLLIN, 0};
+                char byte = 'a';
+                if ((::poll(&s, 1, 0) > 0 && (s.revents & (POLLIN | POLLHUP | POLLERR))) ||
+                    ::send(crawling[k]->descriptor(), &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
+                    open[k] = false;
+            }
+        }
+    });
+    expectBoundedRunEnded(r);
+    EXPECT_EQ(answer.status, 200) << "the new browser was not served within 15 s while the bodies crawled in";
+    EXPECT_NE(answer.body.find("'isSame':1"), std::string::npos) << answer.body.substr(0, 400);
+}
+
+// The page's "createdir" form with 5,000 values all "a" (some 50 KB; no password is set): the
+// request makes no more than a hundred albums, and SIGTERM, sent once the first has appeared, ends
+// the program within seconds, the request answered (made, or stopped).
+TEST_F(ShareBounds, AFormOfThousandsOfFoldersAlikeIsBoundedAndAStopSignalEndsTheProgramAtOnce) {
+    const std::filesystem::path documents = container.home() / "Documents";
+    std::string form;
+    for (int i = 0; i < 5000; ++i) form += (i ? "&n" : "n") + std::to_string(i) + "=a";
+    HttpReply reply;
+    std::thread browser;
+    bool appeared = false;
+    AppRun r = served([&](uint16_t port) {
+        browser = std::thread([&reply, &form, port] {
+            HttpTestClient client("127.0.0.1", port);
+            reply = client.request("POST", "/?type=createdir", {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                   form);
+        });
+        // The signal goes once the request is making its albums.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(60));
+        std::error_code error;
+        while (!(appeared = std::filesystem::exists(documents / ".a", error)) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    browser.join();
+    expectBoundedRunEnded(r);
+    ASSERT_TRUE(appeared) << "no album was made";
+    ASSERT_TRUE(r.secondsFromSignalToEnd);
+    EXPECT_LE(*r.secondsFromSignalToEnd, testSeconds(5)) << "the stop waited for the request";
+    EXPECT_TRUE(reply.status == 200 || reply.status == 503) << reply.status;
+    size_t made = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+        made += entry.path().filename().string().starts_with(".a");
+    EXPECT_GE(made, 1u);
+    EXPECT_LE(made, 100u);
 }

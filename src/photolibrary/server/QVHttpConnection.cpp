@@ -522,10 +522,11 @@ void QVHttpConnection::postParentChange(const std::string& relative) {
     }
 }
 
-void QVHttpConnection::createFolders(const std::vector<std::string>& names) {
+bool QVHttpConnection::createFolders(const std::vector<std::string>& names) {
     auto base = actionFolder();
-    if (!base || !base->exists || !base->isDirectory) return;
+    if (!base || !base->exists || !base->isDirectory) return true;
     const bool albumNames = isRootPath();
+    std::vector<std::string> taken;
     for (const auto& given : names) {
         if (!isFolderName(given)) continue;
         // Made as given or not at all: an album that would show as a name the album form refuses
@@ -536,12 +537,11 @@ void QVHttpConnection::createFolders(const std::vector<std::string>& names) {
         // Nor a name the program keeps for itself (made in the root from a library album or the
         // local documents, "Inbox" would be emptied as Open-in's).
         if (ReservedNames::isReserved(base->path, name)) continue;
-        const std::string path = FileUtil::getCreateFolderName(base->path, name);
-        if (path.empty()) continue;
-        // Only the last component: the folder it goes into is the one resolved above.
-        if (::mkdir(path.c_str(), 0755) != 0) PZ_LOG_WARN(kLogClass, __func__, "a folder could not be made");
+        taken.push_back(name);
     }
+    const bool done = makeFolders(base->path, taken);
     if (!trimmedPath().empty()) postParentChange(trimmedPath());
+    return done;
 }
 
 bool QVHttpConnection::finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) {
@@ -731,9 +731,10 @@ UHTTPConnection::Response QVHttpConnection::getDeleteResponse(const QueryMap& ma
         if (auto refusal = localDocumentGate(map)) return refusal;
         if (auto refusal = documentsOwnGate(map, s.documents)) return refusal;
     }
-    removeFiles(s.files);
-    removeFiles(s.documents);
+    const bool done = removeFiles(s.files) && removeFiles(s.documents);
     if (!isRootPath()) postParentChange(trimmedPath());
+    // Stopped half-way: answered as the server answers whatever it was still making.
+    if (!done) return HTTPDataResponse::error(503);
     return getCurrentList(map);
 }
 

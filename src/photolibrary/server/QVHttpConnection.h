@@ -98,7 +98,7 @@ public:
     std::optional<platform::http::ResolvedPath> actionFolder() const override;
     bool isAccessiblePlace(const platform::http::ResolvedPath& folder) const override;
     bool isServableSupportFile(const platform::http::ResolvedPath& resolved) override;
-    void createFolders(const std::vector<std::string>& names) override;
+    [[nodiscard]] bool createFolders(const std::vector<std::string>& names) override;
     bool finishUploadFile(const ShareUpload::StagedFile& file, platform::Error* error) override;
     // Uploads into a library album are placed by the share's work (an import decodes what it imports).
     Placer uploadPlacedByWork() override;

@@ -48,7 +48,7 @@ struct RequestState {
 // What the server keeps for one client connection.
 struct ConnectionHolder {
     std::shared_ptr<HTTPConnection> connection;
-    RequestHeadWatch::Connection head;
+    RequestWatch::Connection watched;
 };
 
 std::string addressText(const sockaddr* addr) {
@@ -74,6 +74,14 @@ MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* 
 }
 
 bool isSafeMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
+
+// The connections libmicrohttpd itself takes while the watch keeps the server's limit: a few more,
+// for those the watch has shut and the library not closed yet, and those let in at once on several
+// serving threads. At its own limit the library no longer accepts (a new connection waits in the
+// system's queue, and no place can be freed for it), so it must be above the server's.
+unsigned libraryConnectionLimit(const HTTPServerLimits& limits) {
+    return limits.maxConnections + std::max(1u, limits.threads) + 16;
+}
 
 }  // namespace
 
@@ -135,12 +143,14 @@ struct HTTPServer::Internals {
         if (state && state->started) {
             const MHD_ConnectionInfo* info = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
             auto* holder = info ? static_cast<ConnectionHolder*>(info->socket_context) : nullptr;
+            // Whatever was left of its body is awaited no more.
+            if (holder && state->bodyPrepared) RequestWatch::bodyDone(holder->watched);
             // Answered and kept alive: the connection waits for its next head, on the short
             // timeout and within the bound of a whole head.
             if (keptAlive) {
                 auto* server = static_cast<HTTPServer*>(cls);
                 MHD_set_connection_option(mc, MHD_CONNECTION_OPTION_TIMEOUT, headTimeout(server->limits_));
-                if (holder) server->heads_.waiting(holder->head);
+                if (holder) server->watch_.waiting(holder->watched);
             }
             if (holder && holder->connection) {
                 try {
@@ -167,14 +177,20 @@ struct HTTPServer::Internals {
             if (holder->connection) holder->connection->server_ = server;
             *socketContext = holder;
             if (const MHD_ConnectionInfo* info = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_CONNECTION_FD))
-                server->heads_.opened(holder->head, info->connect_fd);
+                server->watch_.opened(holder->watched, info->connect_fd);
         } else {
             // Told before the library closes the socket.
             auto* holder = static_cast<ConnectionHolder*>(*socketContext);
-            if (holder) server->heads_.closed(holder->head);
+            if (holder) server->watch_.closed(holder->watched);
             delete holder;
             *socketContext = nullptr;
         }
+    }
+
+    // A new connection, before libmicrohttpd takes it: at the server's limit, only in the place of a
+    // body crawling in.
+    static MHD_Result admit(void* cls, const sockaddr*, socklen_t) {
+        return static_cast<HTTPServer*>(cls)->watch_.admit() ? MHD_YES : MHD_NO;
     }
 
     static void freeParts(void* parts) { delete static_cast<std::vector<HTTPDataResponse::Part>*>(parts); }
@@ -384,8 +400,9 @@ struct HTTPServer::Internals {
             if (state->deferred) return answerSetAside(mc, *server, connection, *state);
             if (!state->started) {
                 state->started = true;
-                // The head is in: the request has the full idle time from here to its answer.
-                RequestHeadWatch::headArrived(holder->head);
+                // The head is in: the request has the full idle time from here to its answer (its
+                // body, when it has one, bound to its least rate as well).
+                RequestWatch::headArrived(holder->watched);
                 MHD_set_connection_option(mc, MHD_CONNECTION_OPTION_TIMEOUT, server->limits_.idleTimeoutSeconds);
                 request = HTTPRequest{};
                 request.method = method ? method : "";
@@ -420,6 +437,7 @@ struct HTTPServer::Internals {
                                      request.method == "POST" || request.method == "PUT";
                 if (hasBody) {
                     state->bodyPrepared = true;
+                    server->watch_.bodyAwaited(holder->watched);
                     connection.prepareForBody(request.contentLength);
                 }
                 return MHD_YES;
@@ -427,15 +445,20 @@ struct HTTPServer::Internals {
             if (*uploadSize > 0) {
                 if (!state->bodyPrepared) {
                     state->bodyPrepared = true;
+                    server->watch_.bodyAwaited(holder->watched);
                     connection.prepareForBody(request.contentLength);
                 }
+                RequestWatch::bodyReceived(holder->watched, *uploadSize);
                 if (state->bodyFailure == 0 &&
                     !connection.processBodyData(reinterpret_cast<const uint8_t*>(uploadData), *uploadSize))
                     state->bodyFailure = 413;
                 *uploadSize = 0;
                 return MHD_YES;
             }
-            if (state->bodyPrepared) connection.finishBody();
+            if (state->bodyPrepared) {
+                RequestWatch::bodyDone(holder->watched);
+                connection.finishBody();
+            }
             if (state->bodyFailure) return queueError(mc, *server, request, state->bodyFailure);
             AnswerUnderWay answer(*server, *state);
             return respond(mc, *server, connection, *state,
@@ -509,9 +532,19 @@ bool HTTPServer::start(platform::Error* error) {
         }
         haveAddress = true;
     }
+    requestThreads_.reset();
+    watch_.start({.headSeconds = limits_.requestHeadTotalSeconds,
+                  .bodyWindowSeconds = limits_.requestBodyWindowSeconds,
+                  .bodyMinimumBytes = limits_.requestBodyMinimumBytes,
+                  .connectionLimit = limits_.maxConnections,
+                  .slowBodyBytesPerSecond = limits_.slowBodyBytesPerSecond,
+                  .slowBodySeconds = limits_.slowBodySeconds});
+    // The watch keeps the limit (it can free a place), or else the library does.
+    const bool watchLimits = watch_.limitsConnections();
     std::vector<MHD_OptionItem> options = {
         {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(std::max(1u, limits_.threads)), nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(limits_.maxConnections), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT,
+         static_cast<intptr_t>(watchLimits ? libraryConnectionLimit(limits_) : limits_.maxConnections), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(limits_.connectionMemory), nullptr},
         {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(limits_.maxConnectionsPerAddress), nullptr},
         // Every connection starts waiting for a head; a request under way gets the idle timeout.
@@ -522,12 +555,11 @@ bool HTTPServer::start(platform::Error* error) {
     };
     if (haveAddress) options.push_back({MHD_OPTION_SOCK_ADDR, 0, &address});
     options.push_back({MHD_OPTION_END, 0, nullptr});
-    requestThreads_.reset();
-    heads_.start(limits_.requestHeadTotalSeconds);
-    MHD_Daemon* daemon = MHD_start_daemon(flags, port_, nullptr, nullptr, &Internals::handle, this, MHD_OPTION_ARRAY,
-                                          options.data(), MHD_OPTION_END);
+    MHD_Daemon* daemon =
+        MHD_start_daemon(flags, port_, watchLimits ? &Internals::admit : nullptr, watchLimits ? this : nullptr,
+                         &Internals::handle, this, MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     if (!daemon) {
-        heads_.stop();
+        watch_.stop();
         return fail(2, "the address or port is not available");
     }
     daemon_ = daemon;
@@ -585,7 +617,7 @@ void HTTPServer::stop() {
                         unsent_ + settingAside_);
     }
     MHD_stop_daemon(daemon);
-    heads_.stop();
+    watch_.stop();
     {
         MutexLock lock(answersMutex_);
         stopping_ = false;

@@ -6,11 +6,14 @@
 // address), the memory of one connection, stored bodies and idle time.
 //
 // One peer must not take what the others need: past maxConnectionsPerAddress a new connection from
-// that address is closed at once, and a connection waiting for a request head (a new one, or a
+// that address is closed at once, a connection waiting for a request head (a new one, or a
 // kept-alive one between requests) is closed when it sends nothing for requestHeadTimeoutSeconds or
-// has not sent the whole head within requestHeadTotalSeconds (RequestHeadWatch), long before the
-// idle timeout that applies once a request is under way: slow heads from many addresses cannot
-// fill the server's connections and keep a new browser out.
+// has not sent the whole head within requestHeadTotalSeconds, long before the idle timeout that
+// applies once a request is under way, and one whose request body brings less than
+// requestBodyMinimumBytes in a window of requestBodyWindowSeconds is closed too (RequestWatch):
+// slow heads or bodies from many addresses cannot fill the server's connections and keep a new
+// browser out. At maxConnections a new connection frees the place of the slowest body, when one is
+// far too slow to be a real upload, rather than wait for its window to end.
 //
 // Every response carries "X-Content-Type-Options: nosniff". With checkHostAndOrigin on, a request
 // is served only when its Host names this machine (one of its addresses, "localhost", its host
@@ -46,7 +49,7 @@
 #include "platform/foundation/Thread.h"
 #include "platform/http/HTTPConnection.h"
 #include "platform/http/HTTPDeferredResponse.h"
-#include "platform/http/RequestHeadWatch.h"
+#include "platform/http/RequestWatch.h"
 
 namespace platform::http {
 
@@ -73,6 +76,22 @@ struct HTTPServerLimits {
     // A connection waiting for a request head must have it whole within this long, however steadily
     // it trickles in (0: no bound of its own; the pauses are bound all the same).
     unsigned requestHeadTotalSeconds = 10;
+    // A request's body must bring at least requestBodyMinimumBytes in every requestBodyWindowSeconds
+    // from its head on until it is whole, or its connection is closed, however steadily its bytes
+    // trickle in (either 0: no bound of its own; the idle timeout bounds its pauses all the same).
+    // Far below any real network's rate: an upload over a poor Wi-Fi brings that in a second or
+    // two, and a pause of seconds in it is passed over.
+    unsigned requestBodyWindowSeconds = 30;
+    size_t requestBodyMinimumBytes = 16 * 1024;
+    // With bodies bound as above, a new connection that finds maxConnections held takes the place
+    // of the connection whose request body arrives slowest, if one has been awaited for at least
+    // slowBodySeconds (in its current window) and brings less than slowBodyBytesPerSecond over it,
+    // and is closed at once when none does: a new browser need not wait for the windows of bodies
+    // crawling in to end. A real upload, over the poorest Wi-Fi, brings many times that, and
+    // the rate of the first seconds of a body tells too little to judge it by. 0 (either): a
+    // new connection waits for a place, as with bodies not bound.
+    size_t slowBodyBytesPerSecond = 2 * 1024;
+    unsigned slowBodySeconds = 2;
     // The largest body a connection keeps in memory (HTTPConnection::appendBody).
     size_t maxStoredBody = 1024 * 1024;
     // How long stop() waits for the answers made while it began to go out to their clients.
@@ -148,8 +167,8 @@ private:
     std::unique_ptr<ServiceAnnouncer> announcer_ PZ_GUARDED_BY(mutex_);
     // The threads serving requests, adopted as each first serves one; stop() abandons them.
     platform::AdoptedThreads requestThreads_;
-    // The bound on the whole time of each request head.
-    RequestHeadWatch heads_;
+    // The bounds on the whole time of each request head and on the rate of each body.
+    RequestWatch watch_;
     // The answers of requests being made (their response hook runs) and the ones a stop waits to
     // see sent: those made once it has begun, and every deferred answer queued and not yet sent.
     Mutex answersMutex_;

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <tuple>
 #include <typeinfo>
 
@@ -39,6 +41,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/SafePath.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf.h"
 #include "platform/http/HTTPDeferredResponse.h"
@@ -989,8 +992,30 @@ std::vector<std::string> UHTTPConnection::getFilesNameByParameterDict(const Quer
     return paths;
 }
 
-void UHTTPConnection::removeFiles(const std::vector<std::string>& files) {
-    for (const auto& f : files) FileManagerUtil::removePath(f);
+namespace {
+std::atomic<void (*)(const std::string&)> itemDoneForTesting{nullptr};
+
+void lookAtItemForTesting(const std::string& path) {
+    if (const auto look = itemDoneForTesting.load(std::memory_order_acquire)) look(path);
+}
+}  // namespace
+
+void UHTTPConnection::setItemDoneHookForTesting(void (*look)(const std::string& path)) {
+    itemDoneForTesting.store(look, std::memory_order_release);
+}
+
+bool UHTTPConnection::removeFiles(const std::vector<std::string>& files) {
+    const auto self = platform::Thread::current();
+    for (size_t i = 0; i < files.size(); ++i) {
+        // The server stops (the program ends, say): it waits for this request, which ends here.
+        if (self->isCancelled()) {
+            PZ_LOG(kLogClass, __func__, "stopped after {} of {} item(s)", i, files.size());
+            return false;
+        }
+        FileManagerUtil::removePath(files[i]);
+        lookAtItemForTesting(files[i]);
+    }
+    return true;
 }
 
 UHTTPConnection::Response UHTTPConnection::getDeleteResponse(const QueryMap& map) {
@@ -998,7 +1023,8 @@ UHTTPConnection::Response UHTTPConnection::getDeleteResponse(const QueryMap& map
     if (auto refusal = placeRefusal(folder)) return refusal;
     const auto files = getFilesNameByParameterDict(bodyParameters());
     if (auto refusal = getDeleteCheckPasswordResponse(map, files)) return refusal;
-    removeFiles(files);
+    // Stopped half-way: answered as the server answers whatever it was still making.
+    if (!removeFiles(files)) return HTTPDataResponse::error(503);
     return getCurrentList(map);
 }
 
@@ -1007,20 +1033,44 @@ UHTTPConnection::Response UHTTPConnection::getCreateDirResponse(const QueryMap& 
     if (auto refusal = placeRefusal(folder)) return refusal;
     std::vector<std::string> names;
     for (const auto& [key, value] : bodyParameters()) names.push_back(value);
-    createFolders(names);
+    // Stopped half-way: answered as the server answers whatever it was still making.
+    if (!createFolders(names)) return HTTPDataResponse::error(503);
     return getCurrentList(map);
 }
 
-void UHTTPConnection::createFolders(const std::vector<std::string>& names) {
+bool UHTTPConnection::createFolders(const std::vector<std::string>& names) {
     auto folder = folderPath();
-    if (!folder || !folder->exists || !folder->isDirectory) return;
-    for (const auto& name : names) {
-        if (!isFolderName(name) || ReservedNames::isReserved(folder->path, name)) continue;
-        const std::string path = FileUtil::getCreateFolderName(folder->path, name);
+    if (!folder || !folder->exists || !folder->isDirectory) return true;
+    std::vector<std::string> taken;
+    for (const auto& name : names)
+        if (isFolderName(name) && !ReservedNames::isReserved(folder->path, name)) taken.push_back(name);
+    return makeFolders(folder->path, taken);
+}
+
+bool UHTTPConnection::makeFolders(const std::string& folder, const std::vector<std::string>& names) {
+    if (names.size() > kMaxFoldersPerRequest)
+        PZ_LOG_WARN(kLogClass, __func__, "{} folder(s) past the {} one request makes are not made",
+                    names.size() - kMaxFoldersPerRequest, kMaxFoldersPerRequest);
+    const auto self = platform::Thread::current();
+    // The numbers each name has reached in this request: the next free one is looked for from there.
+    std::map<std::string, uint64_t> next;
+    const size_t count = std::min(names.size(), kMaxFoldersPerRequest);
+    for (size_t i = 0; i < count; ++i) {
+        // The server stops (the program ends, say): it waits for this request, which ends here.
+        if (self->isCancelled()) {
+            PZ_LOG(kLogClass, __func__, "stopped after {} of {} folder(s)", i, count);
+            return false;
+        }
+        const std::string path = FileUtil::getCreateFolderName(folder, names[i], next[names[i]]);
         if (path.empty()) continue;
-        // Only the last component: the folder it goes into is the one resolved above.
-        if (::mkdir(path.c_str(), 0755) != 0) PZ_LOG_WARN(kLogClass, __func__, "a folder could not be made");
+        // Only the last component: the folder it goes into is the one resolved by the caller.
+        if (::mkdir(path.c_str(), 0755) != 0) {
+            PZ_LOG_WARN(kLogClass, __func__, "a folder could not be made");
+            continue;
+        }
+        lookAtItemForTesting(path);
     }
+    return true;
 }
 
 std::shared_ptr<ShareZipJobs> UHTTPConnection::zipJobs() const {

@@ -185,9 +185,21 @@ public:
     // Each name resolved inside the request's folder (a link as the link itself); names that are
     // not one safe component, that are missing or that would leave the folder are dropped.
     std::vector<std::string> getFilesNameByParameterDict(const QueryMap& map) const;
-    void removeFiles(const std::vector<std::string>& files);
+    // Deletes the items one by one. The server's stop ends it at the next item: false then, the
+    // rest left in place.
+    [[nodiscard]] bool removeFiles(const std::vector<std::string>& files);
+    // Makes the folders the form names; answered 503 when the server's stop ended it first.
     Response getCreateDirResponse(const QueryMap& map);
-    virtual void createFolders(const std::vector<std::string>& names);  // hook
+    // The folders of a "createdir" form: the names it takes, made by makeFolders. False when the
+    // server's stop ended it before it was done (hook: a flavour names its folders its own way).
+    [[nodiscard]] virtual bool createFolders(const std::vector<std::string>& names);  // hook
+    // The most folders one "createdir" request makes. The page asks for one at a time; a form of
+    // thousands would hold a serving thread for as long as they take. The names past it are not
+    // made, as a refused name is not: the listing that answers shows what was.
+    static constexpr size_t kMaxFoldersPerRequest = 100;
+    // A test's look at each item a request has done with in turn (its path): each folder
+    // makeFolders has made, each item removeFiles has deleted, on the serving thread.
+    static void setItemDoneHookForTesting(void (*look)(const std::string& path));
     // ---- Uploads (hook marked) ----
     // Whether the body of this request is an upload: "upload", or a POST without a type.
     bool isUploadRequest() const;
@@ -245,6 +257,11 @@ protected:
     bool passwordOpened() const { return passwordOpened_; }
     // Whether the body of this request is kept for the response hook.
     bool keepsBody() const;
+    // Makes a folder in `folder` (a real folder, resolved) for each of `names` (one safe name each,
+    // checked by the caller) under its free name ("a", "a 2", "a 3", ... for names alike, each
+    // number tried once), the first kMaxFoldersPerRequest of them. The server's stop ends it at the
+    // next folder: false then, the rest not made.
+    [[nodiscard]] bool makeFolders(const std::string& folder, const std::vector<std::string>& names);
     std::string documents() const;
     std::shared_ptr<ShareZipJobs> zipJobs() const;
 

@@ -1,7 +1,9 @@
 // HTTPServerLimitsTest.cpp — what one client can take of the server: connections past the limit of
-// its address are closed while another address is served, and connections that send no request
-// head, or send it too slowly, are closed after the short head timeout or at the bound of a whole
-// head, while a request under way keeps the full idle time.
+// its address are closed while another address is served, connections that send no request head,
+// or send it too slowly, are closed after the short head timeout or at the bound of a whole head,
+// while a request under way keeps the full idle time, and request bodies that crawl in are closed
+// once a window of time has brought less than its least, while a slow but real upload is served;
+// at its limit, a new connection takes the place of a body crawling in, never of a real upload.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -108,6 +110,7 @@ TEST_F(LimitedServer, SilentConnectionsCloseAfterTheHeadTimeoutWhileARequestUnde
     HTTPServerLimits limits;
     limits.requestHeadTimeoutSeconds = 1;
     limits.idleTimeoutSeconds = 3600;
+    limits.requestBodyWindowSeconds = 0;  // the body under way waits for as long as the test takes
     start(limits);
     // A request whose head arrived and whose body stops half-way: it is under way.
     auto working = client();
@@ -140,6 +143,7 @@ TEST_F(LimitedServer, HeadsTricklingInAreCutAtTheirBoundWhileARequestUnderWayKee
     limits.requestHeadTimeoutSeconds = 3600;  // no pause ends a head here: only the bound does
     limits.requestHeadTotalSeconds = 2;
     limits.idleTimeoutSeconds = 3600;
+    limits.requestBodyWindowSeconds = 0;  // the body under way waits for as long as the test takes
     start(limits);
     auto working = client();
     ASSERT_TRUE(
@@ -177,4 +181,145 @@ TEST_F(LimitedServer, HeadsTricklingInAreCutAtTheirBoundWhileARequestUnderWayKee
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "abcde");
     EXPECT_EQ(client()->get("/").status, 200) << "a new browser takes a place the slow heads held";
+}
+
+// Request bodies that crawl in, a byte every fifth of a second after heads that announced a
+// gigabyte, are cut once a window has brought less than its least, while an upload that is slow but
+// real (a kilobyte every tenth of a second, with a pause of a second in it) is served whole. The
+// places the crawling bodies held, all the server had, serve a new browser.
+TEST_F(LimitedServer, BodiesCrawlingInAreCutWhileASlowButRealUploadIsServed) {
+    HTTPServerLimits limits;
+    limits.threads = 1;
+    limits.maxConnections = 6;
+    limits.maxConnectionsPerAddress = 0;
+    limits.requestHeadTimeoutSeconds = 3600;
+    limits.requestHeadTotalSeconds = 3600;
+    limits.idleTimeoutSeconds = 3600;  // no pause ends a body here: only its rate does
+    limits.requestBodyWindowSeconds = 3;
+    limits.requestBodyMinimumBytes = 1024;
+    start(limits);
+    constexpr size_t kChunk = 1024, kChunks = 40;
+    std::string body;
+    for (size_t i = 0; body.size() < kChunk * kChunks; ++i) body += std::to_string(i) + ",";
+    body.resize(kChunk * kChunks);
+    auto upload = client();
+    ASSERT_TRUE(upload->sendRaw("POST /echo HTTP/1.1\r\nHost: " + upload->hostHeader() +
+                                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    std::vector<std::unique_ptr<HttpTestClient>> crawling;
+    while (crawling.size() < limits.maxConnections - 1) {
+        crawling.push_back(client());
+        ASSERT_TRUE(crawling.back()->sendRaw("POST /echo HTTP/1.1\r\nHost: " + upload->hostHeader() +
+                                             "\r\nContent-Length: 1000000000\r\n\r\n"));
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    // The real upload's chunks fall due a tenth of a second apart, with a second's pause after half.
+    auto due = [&](size_t k) {
+        return began + std::chrono::milliseconds(100 * k) + std::chrono::seconds(k >= kChunks / 2 ? 1 : 0);
+    };
+    size_t sent = 0;
+    std::vector<bool> open(crawling.size(), true);
+    auto crawled = began;
+    const auto until = began + std::chrono::duration<double>(testSeconds(60));
+    while ((sent < kChunks || std::count(open.begin(), open.end(), true) > 0) && Clock::now() < until) {
+        std::vector<pollfd> watched;
+        for (const auto& c : crawling) watched.push_back({c->descriptor(), POLLIN, 0});
+        ::poll(watched.data(), watched.size(), 50);
+        const bool crawlNow = Clock::now() - crawled >= std::chrono::milliseconds(200);
+        if (crawlNow) crawled = Clock::now();
+        for (size_t k = 0; k < crawling.size(); ++k) {
+            if (!open[k]) continue;
+            const char byte = 'a';
+            if ((watched[k].revents & (POLLIN | POLLHUP | POLLERR)) ||
+                (crawlNow && ::send(crawling[k]->descriptor(), &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1))
+                open[k] = false;
+        }
+        for (; sent < kChunks && Clock::now() >= due(sent); ++sent)
+            ASSERT_TRUE(upload->sendRaw(body.substr(sent * kChunk, kChunk))) << "the real upload was cut at " << sent;
+    }
+    for (size_t k = 0; k < crawling.size(); ++k) EXPECT_FALSE(open[k]) << k << " still open";
+    ASSERT_EQ(sent, kChunks);
+    auto reply = upload->readReply();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, body);
+    EXPECT_EQ(client()->get("/").status, 200) << "a new browser takes a place the crawling bodies held";
+}
+
+// At its limit (8 connections here), the server is held by uploads whose bodies crawl in, a byte
+// every half second after heads that announced a gigabyte, from three addresses, beside a real
+// upload (a kilobyte every tenth of a second). Their window is an hour: nothing frees a place but
+// a new connection. A new browser from a fourth address, turned away while no body has been awaited
+// long enough to judge, soon takes the place of a crawling one and is answered, and the real upload
+// goes on to its end, byte for byte.
+TEST_F(LimitedServer, AtItsLimitANewBrowserTakesThePlaceOfABodyCrawlingInNotOfARealUpload) {
+    HTTPServerLimits limits;
+    limits.maxConnections = 8;
+    limits.maxConnectionsPerAddress = 3;
+    limits.requestHeadTimeoutSeconds = 3600;
+    limits.requestHeadTotalSeconds = 3600;
+    limits.idleTimeoutSeconds = 3600;
+    limits.requestBodyWindowSeconds = 3600;
+    limits.requestBodyMinimumBytes = 1024;
+    start(limits);
+    // A head that asks to be told once the server awaits its body: its reply, 100, says so.
+    auto awaitingBody = [&](HttpTestClient& c, size_t length) {
+        return c.sendRaw("POST /echo HTTP/1.1\r\nHost: " + c.hostHeader() +
+                         "\r\nContent-Length: " + std::to_string(length) + "\r\nExpect: 100-continue\r\n\r\n") &&
+               c.readReply().status == 100;
+    };
+    constexpr size_t kChunk = 1024, kChunks = 512;
+    std::string body;
+    for (size_t i = 0; body.size() < kChunk * kChunks; ++i) body += std::to_string(i) + ",";
+    body.resize(kChunk * kChunks);
+    auto upload = client();
+    ASSERT_TRUE(awaitingBody(*upload, body.size()));
+    std::vector<std::unique_ptr<HttpTestClient>> crawling;
+    for (size_t k = 0; crawling.size() < limits.maxConnections - 1; ++k) {
+        crawling.push_back(client("127.0.0." + std::to_string(2 + k / limits.maxConnectionsPerAddress)));
+        ASSERT_TRUE(awaitingBody(*crawling.back(), 1000000000)) << k;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    const auto until = began + std::chrono::duration<double>(testSeconds(30));
+    auto browser = client("127.0.0.5");
+    const std::string listing = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    HttpReply answer;
+    size_t sent = 0, tries = 0;
+    std::vector<bool> open(crawling.size(), true);
+    auto crawled = began;
+    while (answer.status != 200 && Clock::now() < until) {
+        if (!browser->isConnected()) {
+            ++tries;
+            if (!browser->sendRaw(listing)) browser->close();
+        }
+        std::vector<pollfd> watched{{browser->descriptor(), POLLIN, 0}, {upload->descriptor(), POLLIN, 0}};
+        for (const auto& c : crawling) watched.push_back({c->descriptor(), POLLIN, 0});
+        ::poll(watched.data(), watched.size(), 50);
+        // Answered, or turned away at the door (closed with no answer): a browser asks again.
+        if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            answer = browser->readReply();
+            if (answer.status != 200) browser->close();
+        }
+        ASSERT_FALSE(watched[1].revents & (POLLIN | POLLHUP | POLLERR)) << "the real upload was cut at " << sent;
+        const bool crawlNow = Clock::now() - crawled >= std::chrono::milliseconds(500);
+        if (crawlNow) crawled = Clock::now();
+        for (size_t k = 0; k < crawling.size(); ++k) {
+            if (!open[k]) continue;
+            const char byte = 'a';
+            if ((watched[2 + k].revents & (POLLIN | POLLHUP | POLLERR)) ||
+                (crawlNow && ::send(crawling[k]->descriptor(), &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1))
+                open[k] = false;
+        }
+        // The real upload's chunks fall due a tenth of a second apart.
+        for (; sent < kChunks - 1 && Clock::now() >= began + std::chrono::milliseconds(100 * sent); ++sent)
+            ASSERT_TRUE(upload->sendRaw(body.substr(sent * kChunk, kChunk))) << "the real upload was cut at " << sent;
+    }
+    EXPECT_EQ(answer.status, 200) << "the new browser was not served in " << tries << " tries";
+    EXPECT_EQ(answer.body, "<html>index</html>");
+    EXPECT_GE(std::count(open.begin(), open.end(), false), 1) << "no crawling body gave its place";
+    EXPECT_LT(sent, kChunks - 1) << "the real upload ended before the browser was served";
+    ASSERT_TRUE(upload->sendRaw(body.substr(sent * kChunk)));
+    auto reply = upload->readReply();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.body == body) << reply.body.size() << " bytes echoed of " << body.size();
 }

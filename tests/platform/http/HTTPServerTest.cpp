@@ -138,6 +138,7 @@ struct ServerFixture : ::testing::Test {
         // These tests hold many connections of one address, silent for as long as they take.
         limits.requestHeadTimeoutSeconds = 600;
         limits.requestHeadTotalSeconds = 600;
+        limits.requestBodyWindowSeconds = 0;
         limits.maxConnectionsPerAddress = 0;
         server.setLimits(limits);
         platform::Error error;

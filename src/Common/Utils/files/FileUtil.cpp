@@ -260,12 +260,24 @@ std::string FileUtil::createFreeFile(const std::string& folder, const std::strin
 }
 
 std::string FileUtil::getCreateFolderName(const std::string& folder, const std::string& filename) {
+    uint64_t next = 0;
+    return getCreateFolderName(folder, filename, next);
+}
+
+std::string FileUtil::getCreateFolderName(const std::string& folder, const std::string& filename, uint64_t& next) {
     if (folder.empty() || !isSafeComponent(filename)) return {};
-    std::string candidate = join(folder, filename);
-    if (isFreeName(folder, filename, candidate)) return candidate;
-    for (uint64_t n = 2;; ++n) {
-        candidate = join(folder, PathText::numberedItemName(filename, n));
-        if (!lexists(candidate)) return candidate;
+    std::string candidate;
+    if (next < 2) {
+        next = 2;
+        candidate = join(folder, filename);
+        if (isFreeName(folder, filename, candidate)) return candidate;
+    }
+    for (;; ++next) {
+        candidate = join(folder, PathText::numberedItemName(filename, next));
+        if (!lexists(candidate)) {
+            ++next;
+            return candidate;
+        }
     }
 }
 

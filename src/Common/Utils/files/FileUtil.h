@@ -127,6 +127,11 @@ public:
                                                     const std::string& extension);
     // name, then "stem 2.ext" ("New Folder 2", ".Album 2").
     static std::string getCreateFolderName(const std::string& folder, const std::string& filename);
+    // The same for one of many folders of one name made in turn: `next` holds the first number not
+    // known to be taken (0 at first: the name itself is tried), and is left at the one after the
+    // number answered, so that each free name is found without trying again the ones found taken
+    // before (a number freed meanwhile is not taken again).
+    static std::string getCreateFolderName(const std::string& folder, const std::string& filename, uint64_t& next);
     // name when free; else the folder or file form above by the kind of the existing item.
     static std::string getCreateName(const std::string& folder, const std::string& filename);
     // name when not in `names`; else "name_<flag>2", "name_<flag>3", ... (no file system).
