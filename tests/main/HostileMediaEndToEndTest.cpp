@@ -1,11 +1,12 @@
 // HostileMediaEndToEndTest.cpp — small files that ask a decoder for gigabytes or minutes (a picture
 // of 16-bit samples, one of 64 samples a pixel, a JPEG of 16000 x 16000 named as a video, a movie
 // declaring 80 million samples, a PDF of nested drawings named as a picture, a progressive JPEG
-// with the longest list of scans) lie where a person puts them: an album, the photo library, a zip,
-// an upload. The built program, driven as a person drives it, shows what it can of them within a
-// bound of memory (its own and its decode helpers' together, watched while it runs), answers every
-// command, gives up a decode that runs past its processor time, and ends at once when asked to,
-// whatever is decoding.
+// with the longest list of scans, a HEIC picture declaring 64 x 64 over a far larger coded picture)
+// lie where a person puts them: an album, the photo library, a zip, an upload. The built program,
+// driven as a person drives it, shows what it can of them within a bound of memory (its own and its
+// decode helpers' together, watched while it runs), answers every command, gives up a decode that
+// runs past its processor time or holds more than its header asked room for, and ends at once when
+// asked to, whatever is decoding.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -528,15 +529,16 @@ fs::path cachedThumbnailOf(const fs::path& home, const std::string& album, const
            (fs::path(name).stem().string() + "_75_75.jpg");
 }
 
-// The colour at the middle of the top left quarter of the picture at `path` (3 bands); none when
-// it does not decode.
-std::vector<double> topLeftColourOf(const fs::path& path) {
+// Whether the picture at `path` is red at the middle of its top left quarter, as a thumbnail of a
+// quadrant picture (fixtures::writeQuadrantPicture) is, and no placeholder.
+bool isRedAtTopLeft(const fs::path& path) {
     (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
     try {
         const vips::VImage picture = vips::VImage::new_from_file(path.c_str());
-        return picture.getpoint(picture.width() / 4, picture.height() / 4);
+        const std::vector<double> colour = picture.getpoint(picture.width() / 4, picture.height() / 4);
+        return colour.size() >= 3 && colour[0] > 200 && colour[1] + colour[2] < 100;
     } catch (const vips::VError&) {
-        return {};
+        return false;
     }
 }
 
@@ -576,20 +578,14 @@ TEST(HostileMediaEndToEnd, PicturesDeclaringASmallSizeHoldNoMoreThanTheRoomTheyA
     ASSERT_FALSE(placeholder.empty()) << r.output << tail;
     for (const auto& name : liars)
         EXPECT_EQ(fixtures::readText(cachedThumbnailOf(c.home(), "Holiday", name)), placeholder) << name;
-    const std::vector<double> red = topLeftColourOf(cachedThumbnailOf(c.home(), "Holiday", "a.png"));
-    ASSERT_EQ(red.size(), 3u);
-    EXPECT_GT(red[0], 200);
-    EXPECT_LT(red[1] + red[2], 100);
+    EXPECT_TRUE(isRedAtTopLeft(cachedThumbnailOf(c.home(), "Holiday", "a.png"))) << tail;
 
     const fs::path truthfulAlbum = c.home() / "Documents" / ".True";
     fs::create_directories(truthfulAlbum);
     fs::rename(truthful, truthfulAlbum / "true.heic");
     const AppRun shown = runApp({"--home", c.home().string()}, "tap True\nwait idle\nquit\n", testSeconds(120));
     EXPECT_EQ(shown.exitCode, 0) << shown.output << logTail(shown);
-    const std::vector<double> colour = topLeftColourOf(cachedThumbnailOf(c.home(), "True", "true.heic"));
-    ASSERT_EQ(colour.size(), 3u) << logTail(shown);
-    EXPECT_GT(colour[0], 200) << logTail(shown);
-    EXPECT_LT(colour[1] + colour[2], 100) << logTail(shown);
+    EXPECT_TRUE(isRedAtTopLeft(cachedThumbnailOf(c.home(), "True", "true.heic"))) << logTail(shown);
 }
 
 // A decode ended from outside the program by a signal (SIGTERM from a person or a service manager,
