@@ -361,7 +361,7 @@ Waited waitForReply(Helper& helper, Reply& reply, DecodeBudget::Room& room, Grow
         if (said == HelperSaid::RoomAsked && !room) {
             // The wait for room is the job's, not the helper's: the helper waits without running.
             self->clearWaker();
-            if (!DecodeBudget::shared().take(asked, room)) return Waited::Stopped;
+            if (!DecodeBudget::shared().take(decode::mostHeldFor(asked), room)) return Waited::Stopped;
             PZ_LOG_DEBUG(kLogClass, __func__, "{} holds {} bytes in helper {}", name, asked, pid);
             if (!watchJob()) return Waited::Stopped;
             watch.start(pid, asked);
