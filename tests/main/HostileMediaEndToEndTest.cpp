@@ -1,11 +1,12 @@
 // HostileMediaEndToEndTest.cpp — small files that ask a decoder for gigabytes or minutes (a picture
 // of 16-bit samples, one of 64 samples a pixel, a JPEG of 16000 x 16000 named as a video, a movie
 // declaring 80 million samples, a PDF of nested drawings named as a picture, a progressive JPEG
-// with the longest list of scans) lie where a person puts them: an album, the photo library, a zip,
-// an upload. The built program, driven as a person drives it, shows what it can of them within a
-// bound of memory (its own and its decode helpers' together, watched while it runs), answers every
-// command, gives up a decode that runs past its processor time, and ends at once when asked to,
-// whatever is decoding.
+// with the longest list of scans, a HEIC picture declaring 64 x 64 over a far larger coded picture)
+// lie where a person puts them: an album, the photo library, a zip, an upload. The built program,
+// driven as a person drives it, shows what it can of them within a bound of memory (its own and its
+// decode helpers' together, watched while it runs), answers every command, gives up a decode that
+// runs past its processor time or holds more than its header asked room for, and ends at once when
+// asked to, whatever is decoding.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -502,6 +503,89 @@ TEST(HostileMediaEndToEnd, DecodesSideBySideHoldTogetherNoMoreThanOneBudget) {
     for (const char* name : {"a.png", "pano1.png", "pano2.png"})
         EXPECT_NE(grid.find("Tile \"" + std::string(name) + "\" image"), std::string::npos) << name << "\n" << grid;
     EXPECT_EQ(r.errors.find("given up"), std::string::npos) << tail;
+}
+
+namespace {
+
+// What one decode helper may hold at its most while it decodes a picture that declares 64 x 64:
+// its own code and data (some 40 MB) and the little any decode may take past the room it was given,
+// far below what decoding the real picture of 4096 x 4096 behind that header holds (over 160 MB).
+constexpr uint64_t kHelperOfASmallPictureBound = uint64_t(120) << 20;
+
+// That bound in this build's terms: a sanitizer's runtime holds a hundred megabytes and more of its
+// own in each helper, and lets a decode take far more past its room there (decode::mostGrowthFor),
+// so that under it the bound only keeps the run from taking the machine's memory.
+uint64_t helperOfASmallPictureBoundOfThisBuild() {
+#if defined(__SANITIZE_THREAD__)
+    return kHelperOfASmallPictureBound * 3 + (uint64_t(512) << 20);
+#else
+    return residentBoundOfThisBuild(kHelperOfASmallPictureBound);
+#endif
+}
+
+// Where the thumbnail cache keeps the thumbnail of the picture `name` of the album `album`.
+fs::path cachedThumbnailOf(const fs::path& home, const std::string& album, const std::string& name) {
+    return home / "Library" / "Application Support" / "System" / "LocalThumbnail" / ("." + album) / (name + "_thumb") /
+           (fs::path(name).stem().string() + "_75_75.jpg");
+}
+
+// Whether the picture at `path` is red at the middle of its top left quarter, as a thumbnail of a
+// quadrant picture (fixtures::writeQuadrantPicture) is, and no placeholder.
+bool isRedAtTopLeft(const fs::path& path) {
+    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+    try {
+        const vips::VImage picture = vips::VImage::new_from_file(path.c_str());
+        const std::vector<double> colour = picture.getpoint(picture.width() / 4, picture.height() / 4);
+        return colour.size() >= 3 && colour[0] > 200 && colour[1] + colour[2] < 100;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// HEIC pictures whose header (`ispe`) declares 64 x 64 over a coded picture of 4096 x 4096: each
+// asks room for a few kilobytes, while its decoder would hold over a hundred megabytes. Shown in
+// an album's grid, no helper holds much more than its decode was given room for (each helper's peak
+// watched from /proc as the program runs): each decode is stopped once past it, and leaves the
+// placeholder that a damaged file leaves, kept as the picture's thumbnail (it is not decoded again).
+// The same picture with its header true still shows itself.
+TEST(HostileMediaEndToEnd, PicturesDeclaringASmallSizeHoldNoMoreThanTheRoomTheyAskedFor) {
+    TestContainer c;
+    const fs::path truthful = c.outside() / "true.heic";
+    ASSERT_TRUE(fixtures::writeQuadrantPicture(truthful.string(), 4096, 4096));
+    const std::string lying = hostile::heicDeclaring(fixtures::readText(truthful), 64, 64);
+    ASSERT_FALSE(lying.empty());
+    const fs::path album = c.home() / "Documents" / ".Holiday";
+    fs::create_directories(album);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.png").string(), 64, 48));
+    const std::vector<std::string> liars = {"l1.heic", "l2.heic", "l3.heic"};
+    for (const auto& name : liars) fixtures::writeText(album / name, lying);
+    fixtures::writeText(album / "damaged.heic", "no picture at all");
+
+    AppRunOptions options;
+    options.script = "tap Holiday\nwait idle\nquit\n";
+    options.helperResidentLimitBytes = helperOfASmallPictureBoundOfThisBuild();
+    options.timeoutSeconds = testSeconds(120);
+    const AppRun r = runAppWith({"--home", c.home().string()}, options);
+    const std::string tail = logTail(r);
+    EXPECT_FALSE(r.residentLimitPassed) << "killed with a helper holding " << r.peakHelperResidentBytes << " bytes\n"
+                                        << tail;
+    EXPECT_LT(r.peakHelperResidentBytes, helperOfASmallPictureBoundOfThisBuild());
+    EXPECT_FALSE(r.timedOut) << tail;
+    EXPECT_EQ(r.exitCode, 0) << r.output << tail;
+    const std::string placeholder = fixtures::readText(cachedThumbnailOf(c.home(), "Holiday", "damaged.heic"));
+    ASSERT_FALSE(placeholder.empty()) << r.output << tail;
+    for (const auto& name : liars)
+        EXPECT_EQ(fixtures::readText(cachedThumbnailOf(c.home(), "Holiday", name)), placeholder) << name;
+    EXPECT_TRUE(isRedAtTopLeft(cachedThumbnailOf(c.home(), "Holiday", "a.png"))) << tail;
+
+    const fs::path truthfulAlbum = c.home() / "Documents" / ".True";
+    fs::create_directories(truthfulAlbum);
+    fs::rename(truthful, truthfulAlbum / "true.heic");
+    const AppRun shown = runApp({"--home", c.home().string()}, "tap True\nwait idle\nquit\n", testSeconds(120));
+    EXPECT_EQ(shown.exitCode, 0) << shown.output << logTail(shown);
+    EXPECT_TRUE(isRedAtTopLeft(cachedThumbnailOf(c.home(), "True", "true.heic"))) << logTail(shown);
 }
 
 // A decode ended from outside the program by a signal (SIGTERM from a person or a service manager,

@@ -97,6 +97,14 @@ uint64_t helpersResidentNowOf(pid_t pid) {
     return sum;
 }
 
+// The largest peak resident size of one process below `pid`.
+uint64_t largestHelperPeakOf(pid_t pid) {
+    uint64_t largest = 0;
+    for (pid_t child : childrenOf(pid))
+        largest = std::max({largest, ownPeakResidentOf(child), largestHelperPeakOf(child)});
+    return largest;
+}
+
 // How often the resident size is looked at while a limit is set: the kernel keeps the peak, so a
 // look misses nothing, and a program growing by gigabytes a second is caught within a few hundred
 // megabytes of the limit.
@@ -233,7 +241,7 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) environment.emplace_back(*e);
 #if defined(__SANITIZE_ADDRESS__)
-    if (options.residentLimitBytes > 0) {
+    if (options.residentLimitBytes > 0 || options.helperResidentLimitBytes > 0) {
         const std::string name = "ASAN_OPTIONS=";
         auto set = std::find_if(environment.begin(), environment.end(),
                                 [&](const std::string& e) { return e.rfind(name, 0) == 0; });
@@ -299,6 +307,16 @@ AppRun runAppWith(const std::vector<std::string>& args, const AppRunOptions& opt
                 const uint64_t together = helpersResidentNowOf(pid);
                 run.peakHelpersResidentBytes = std::max(run.peakHelpersResidentBytes, together);
                 if (together > options.helpersResidentLimitBytes) {
+                    run.residentLimitPassed = true;
+                    ::kill(pid, SIGKILL);
+                    break;
+                }
+            }
+            if (options.helperResidentLimitBytes) {
+                left = std::min(left, kResidentLook);
+                const uint64_t largest = largestHelperPeakOf(pid);
+                run.peakHelperResidentBytes = std::max(run.peakHelperResidentBytes, largest);
+                if (largest > options.helperResidentLimitBytes) {
                     run.residentLimitPassed = true;
                     ::kill(pid, SIGKILL);
                     break;

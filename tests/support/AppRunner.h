@@ -24,6 +24,9 @@ struct AppRun {
     // With AppRunOptions::helpersResidentLimitBytes, the largest sum seen at one look of the
     // resident sizes of the program's helper processes as they were then (not of their peaks).
     uint64_t peakHelpersResidentBytes = 0;
+    // With AppRunOptions::helperResidentLimitBytes, the largest peak resident size of one helper
+    // process seen (what one decode made its helper hold at its most).
+    uint64_t peakHelperResidentBytes = 0;
     // The seconds from AppRunOptions::signal sent to the program's end (its output closed and its
     // exit seen); none when no signal was sent.
     std::optional<double> secondsFromSignalToEnd;
@@ -79,6 +82,10 @@ struct AppRunOptions {
     // summed at each look, as they are at that moment, and the program is killed as soon as the sum
     // passes this many bytes: what the helpers hold at once, whichever of them holds it.
     uint64_t helpersResidentLimitBytes = 0;
+    // When not 0, the peak resident size of each of the program's helper processes (which the system
+    // keeps, so that no look misses a peak) is watched, and the program is killed as soon as one
+    // passes this many bytes: what one helper holds, whatever the others do.
+    uint64_t helperResidentLimitBytes = 0;
     // The program is started as the leader of a process group of its own, and `signal` goes to the
     // whole group, as a terminal sends Ctrl-C to its foreground group.
     bool signalGroup = false;

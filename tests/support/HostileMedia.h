@@ -267,6 +267,45 @@ inline bool writeDeclaredMovie(const std::string& path, uint32_t samples) {
     return writeAll(path, ftyp + box("mdat", std::string(16, '\0')) + moov);
 }
 
+// The HEIC file `heic` with the size its pictures declare (every `ispe` property of its `meta`
+// box) rewritten to w x h, whatever its coded pictures hold: a header saying 64 x 64 over a coded
+// picture of 4096 x 4096 asks for a few kilobytes and decodes to a hundred megabytes. "" when the
+// file has no such property.
+inline std::string heicDeclaring(std::string heic, uint32_t w, uint32_t h) {
+    using namespace detail;
+    auto be32At = [&heic](size_t at) {
+        return uint32_t(uint8_t(heic[at])) << 24 | uint32_t(uint8_t(heic[at + 1])) << 16 |
+               uint32_t(uint8_t(heic[at + 2])) << 8 | uint32_t(uint8_t(heic[at + 3]));
+    };
+    bool rewritten = false;
+    // The boxes between `from` and `to`; the containers on the way to the properties are entered (a
+    // full box's version and flags skipped).
+    auto walk = [&](auto& self, size_t from, size_t to) -> void {
+        while (from + 8 <= to) {
+            uint64_t size = be32At(from);
+            const std::string type = heic.substr(from + 4, 4);
+            size_t head = 8;
+            if (size == 1 && from + 16 <= to) {
+                size = uint64_t(be32At(from + 8)) << 32 | be32At(from + 12);
+                head = 16;
+            } else if (size == 0) {
+                size = to - from;
+            }
+            if (size < head || size > to - from) return;
+            const size_t end = from + size_t(size);
+            if (type == "meta") self(self, from + head + 4, end);
+            else if (type == "iprp" || type == "ipco") self(self, from + head, end);
+            else if (type == "ispe" && size >= head + 12) {
+                heic.replace(from + head + 4, 8, be32(w) + be32(h));
+                rewritten = true;
+            }
+            from = end;
+        }
+    };
+    walk(walk, 0, heic.size());
+    return rewritten ? heic : std::string();
+}
+
 // A PDF whose one page draws a form that draws the form below it ten times, nine forms deep: a
 // billion drawings from two kilobytes, for a renderer that reads it (a PDF named as a picture).
 inline bool writeNestedDrawingsPdf(const std::string& path) {

@@ -4,12 +4,12 @@
 // as many as the machine has processors, and a decoder holds several times its decoded bytes: a
 // few small files declaring panoramas would take gigabytes together. So a decode whose header has
 // been accepted asks for room for what it may hold (decode::Admission) before it decodes a pixel,
-// and keeps it until it has ended. One that does not fit waits for the running ones to give theirs
-// back, the first to ask let in first, so that a large decode is not passed over for ever by small
-// ones; one larger than the whole budget runs once it is alone, so that every picture within the
-// bound of one decode still decodes, on a busy machine too. A decode holds no room while it waits,
-// and a running one never waits for room: none waits for room that only it holds. A job that is
-// cancelled or abandoned stops waiting at once.
+// and keeps it until it has ended; a decode that takes more than its room allows, its header having
+// said less than its file holds, is ended (DecodeService). One that does not fit waits for the running ones to give
+// theirs back, the first to ask let in first, so that a large decode is not passed over for ever by small ones; one
+// larger than the whole budget runs once it is alone, so that every picture within the bound of one decode still
+// decodes, on a busy machine too. A decode holds no room while it waits, and a running one never waits for room: none
+// waits for room that only it holds. A job that is cancelled or abandoned stops waiting at once.
 #pragma once
 #include <condition_variable>
 #include <cstddef>

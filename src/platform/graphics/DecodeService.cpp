@@ -12,8 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -257,13 +260,75 @@ private:
     size_t running_ PZ_GUARDED_BY(mutex_) = 0;  // idle and busy
 };
 
-enum class Waited { Answered, Ended, Stopped, TooLong };
+enum class Waited { Answered, Ended, Stopped, TooLong, Outgrew };
+
+// How often a decode that has been given its room is looked at: a decoder fills what it takes as it
+// decodes (a HEIC picture's planes at some 100 MB a second), so that a helper past its bound is
+// ended within a few megabytes of it, for a few reads of a short file a decode.
+constexpr int kGrowthLookMs = 10;
+
+// What a helper holds of its own while its decode runs, watched against the room its decode was
+// given. A header may lie about what it decodes to (a HEIC picture declaring 64 x 64 while its
+// coded picture is 16384 x 16384): the room asked for is then nothing, and what the decoder holds
+// is whatever the picture really is. Whatever the decoder and whatever the lie, the helper may grow
+// only by what it was given (decode::mostGrowthFor) from what it held when its decode was let go.
+// What counts is the helper's anonymous resident memory: the libraries' code, read from their files
+// as the decoders first run, is the machine's to share, and the pixels it answers with (a memory
+// file) are sized by the header that was granted.
+class GrowthWatch {
+public:
+    // Watches `pid` from what it holds now, its decode waiting for the room to be given. Where the
+    // system does not say what a process holds, nothing is watched.
+    void start(pid_t pid, uint64_t granted) {
+        statm_ = FileDescriptor::open(fmt::format("/proc/{}/statm", pid), O_RDONLY);
+        const auto held = heldNow();
+        if (!held) {
+            statm_.reset();
+            static std::once_flag said;
+            std::call_once(said, [pid] {
+                PZ_LOG_WARN(kLogClass, __func__, "what helper {} holds cannot be read: decodes are not watched", pid);
+            });
+            return;
+        }
+        start_ = *held;
+        most_ = 0;
+        allowed_ = decode::mostGrowthFor(granted);
+    }
+    bool watching() const { return statm_.valid(); }
+    // Whether the helper now holds more than its decode may add to what it held at its start.
+    bool outgrown() {
+        const auto held = heldNow();
+        if (!held) return false;
+        most_ = std::max(most_, *held > start_ ? *held - start_ : 0);
+        return most_ > allowed_;
+    }
+    // The most the helper was seen to add, and what it may add.
+    uint64_t most() const { return most_; }
+    uint64_t allowed() const { return allowed_; }
+
+private:
+    // Its anonymous resident bytes: the resident pages less those shared with files and memory files.
+    std::optional<uint64_t> heldNow() const {
+        char text[128];
+        const ssize_t n = ::pread(statm_.get(), text, sizeof text - 1, 0);
+        if (n <= 0) return std::nullopt;
+        text[n] = 0;
+        unsigned long long size = 0, resident = 0, shared = 0;
+        if (std::sscanf(text, "%llu %llu %llu", &size, &resident, &shared) != 3) return std::nullopt;
+        static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+        return uint64_t(resident > shared ? resident - shared : 0) * page;
+    }
+
+    FileDescriptor statm_;
+    uint64_t start_ = 0, most_ = 0, allowed_ = 0;
+};
 
 // Waits for the helper's reply, and, when its decode asks for room, for room in the budget of the
 // decodes running at once (held in `room` until the caller lets it go). The calling job's
 // abandonment (its owner waits for it to end) kills the helper, which ends the wait at once; its
 // cancel or abandonment ends a wait for room.
-Waited waitForReply(Helper& helper, Reply& reply, DecodeBudget::Room& room, const std::string& name) {
+Waited waitForReply(Helper& helper, Reply& reply, DecodeBudget::Room& room, GrowthWatch& watch,
+                    const std::string& name) {
     const std::shared_ptr<Thread> self = Thread::current();
     const pid_t pid = helper.pid;
     Thread* job = self.get();
@@ -283,7 +348,11 @@ Waited waitForReply(Helper& helper, Reply& reply, DecodeBudget::Room& room, cons
             break;
         }
         pollfd p{helper.socket.get(), POLLIN, 0};
-        const int rc = ::poll(&p, 1, int(std::min<int64_t>(left.count(), 60'000)));
+        const int rc = ::poll(&p, 1, int(std::min<int64_t>(left.count(), watch.watching() ? kGrowthLookMs : 60'000)));
+        if (watch.watching() && watch.outgrown()) {
+            outcome = Waited::Outgrew;
+            break;
+        }
         if (rc < 0 && errno == EINTR) continue;
         if (rc == 0) continue;
         uint64_t asked = 0;
@@ -292,9 +361,10 @@ Waited waitForReply(Helper& helper, Reply& reply, DecodeBudget::Room& room, cons
         if (said == HelperSaid::RoomAsked && !room) {
             // The wait for room is the job's, not the helper's: the helper waits without running.
             self->clearWaker();
-            if (!DecodeBudget::shared().take(asked, room)) return Waited::Stopped;
+            if (!DecodeBudget::shared().take(decode::mostHeldFor(asked), room)) return Waited::Stopped;
             PZ_LOG_DEBUG(kLogClass, __func__, "{} holds {} bytes in helper {}", name, asked, pid);
             if (!watchJob()) return Waited::Stopped;
+            watch.start(pid, asked);
             if (!decode::giveRoom(helper.socket.get())) break;
             deadline = std::chrono::steady_clock::now() + kLongestWait;
             continue;
@@ -347,8 +417,12 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
         Reply reply;
         // Given back once the helper has answered or ended: whatever its decode held is free then.
         DecodeBudget::Room room;
-        switch (waitForReply(helper, reply, room, name)) {
+        GrowthWatch watch;
+        switch (waitForReply(helper, reply, room, watch, name)) {
             case Waited::Answered:
+                if (watch.watching())
+                    PZ_LOG_DEBUG(kLogClass, __func__, "{} grew helper {} by {} bytes of the {} it may", name,
+                                 helper.pid, watch.most(), watch.allowed());
                 pool.release(std::move(helper));
                 logWhatTheHelperLogged(reply.log);
                 return reply;
@@ -361,6 +435,16 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
                 failed.error = fmt::format("given up after {} s", kLongestWait.count());
                 PZ_LOG_WARN(kLogClass, __func__, "{}: {}", name, failed.error);
                 return notTheFiles(failed);
+            case Waited::Outgrew:
+                // The decode holds more than its header asked room for: the file lied about what it
+                // holds, which says as much of it as a damaged file's failure does.
+                (void)pool.discard(helper);
+                failed.error = fmt::format(
+                    "given up: it took {} bytes, more than the {} its header asked room for "
+                    "allows",
+                    watch.most(), watch.allowed());
+                PZ_LOG_WARN(kLogClass, __func__, "{}: {}", name, failed.error);
+                return failed;
             case Waited::Ended: {
                 const Ending ending = pool.discard(helper);
                 failed.error = "given up: " + ending.why;

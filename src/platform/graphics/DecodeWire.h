@@ -61,6 +61,28 @@ using Admit = std::function<void(const Admission&)>;
 // The most address space a helper may take: a decode of kMostDecodedBytes, the decoder's own
 // buffers beside it (a progressive JPEG keeps every coefficient), and the libraries themselves.
 constexpr uint64_t kHelperAddressSpace = uint64_t(3) << 30;
+// What a decode may add to what its helper held when it was let go, whatever its header said: the
+// program watches the helper's own memory while the decode runs and ends it past this (a header may
+// declare 64 x 64 over a coded picture of 16384 x 16384, and then asks room for nothing while its
+// decoder holds a gigabyte). The room granted, a quarter more (what a decoder holds beside its
+// pixels is measured, not exact: up to a tenth past it for HEIC at 4096 x 4096), and
+// kGrowthSlack for what any decode takes whatever its size (a decoder's tables and contexts, the
+// first use of a library in a helper: up to 11 MB seen). A decode stopped there failed for what its
+// file holds, as a damaged one does.
+// The budget of the running decodes counts each at this most (mostHeldFor), not at the room its
+// header asked for, so that the helpers together stay within it whatever their headers said.
+constexpr uint64_t kHeldSlack = uint64_t(32) << 20;
+constexpr uint64_t mostHeldFor(uint64_t granted) { return granted + granted / 4 + kHeldSlack; }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's allocator holds freed memory back for a while (256 MB by default) and keeps its
+// shadow beside what is held: honest decodes measured up to 2.2 times their room and 130 MB more.
+// Such a build is watched more loosely than the budget counts it.
+constexpr uint64_t kGrowthSlack = uint64_t(512) << 20;
+constexpr uint64_t mostGrowthFor(uint64_t granted) { return granted * 3 + kGrowthSlack; }
+#else
+constexpr uint64_t kGrowthSlack = kHeldSlack;
+constexpr uint64_t mostGrowthFor(uint64_t granted) { return mostHeldFor(granted); }
+#endif
 // The longest single allocation the video libraries may make: a sample table declaring millions of
 // entries asks for gigabytes in one piece, where a real video's largest buffer is a frame.
 constexpr uint64_t kMostVideoAllocation = uint64_t(256) << 20;

@@ -100,15 +100,18 @@ std::string refusal(const VImage& header, const Request& request) {
 
 // What a decoder holds beside the decoded bytes counted above, as a share of them, at its most: the
 // helper's peak resident size less its size at rest, over decodedBytes, measured on pictures of
-// 8192 x 8192 and 16384 x 8192 and rounded up. A GIF is held whole as RGBA and reduced from there
-// (1.3); a HEIC picture as its decoded planes and their conversion (1.9); an interlaced PNG whole
+// 8192 x 8192 and 16384 x 8192 and rounded up. A GIF is held whole as RGBA, by its decoder and again
+// by libvips, and reduced from there (1.3 for a plain picture; 1.55 at 8192 x 8192 and 2.6 at
+// 3000 x 3000 for a photograph's noise); a HEIC picture as its decoded planes and their conversion
+// (1.9; 2.5 at 4096 x 4096); an interlaced PNG whole
 // (1.1 to 1.2); ImageMagick its pixel cache and its copy for libvips (1.3). A progressive JPEG's
 // coefficients are counted at two bytes a sample, which holds for 4:4:4 (its 4:2:0 form takes half).
 // A PNG of rows in order and a baseline JPEG are read a few rows at a time (0.13 of a PNG at
 // 8192 x 8192); a TIFF's strips are too, but one strip may hold every row.
 double decoderShare(const VImage& header) {
     if (isLoadedBy(header, "heifload")) return 2.25;
-    if (isLoadedBy(header, "gifload") || isLoadedBy(header, "magickload")) return 1.5;
+    if (isLoadedBy(header, "gifload")) return 2.0;
+    if (isLoadedBy(header, "magickload")) return 1.5;
     if (isLoadedBy(header, "pngload"))
         return header.get_typeof("interlaced") != 0 && header.get_int("interlaced") != 0 ? 1.5 : 0.25;
     if (isLoadedBy(header, "jpegload")) return isShrunkWhileRead(header) ? 0.25 : 1.0;
