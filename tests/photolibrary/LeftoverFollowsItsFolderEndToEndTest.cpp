@@ -9,16 +9,12 @@
 // compress): the copy is left out, neither copied nor zipped as the person's content.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "../wifishare/server/ShareServerFixture.h"
@@ -41,29 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFollowedCopyName = ".moving-8E1B6C4A-2D3F-4A5B-9C6D-7E8F9A0B1C2D";
-
-// Another writer, of an older kind, still holding the copy (its lock on the folder): no launch's
-// clean-up takes a copy a writer holds, so the copy stays until the writer lets go.
-class CopyHeldByAnotherWriter {
-public:
-    explicit CopyHeldByAnotherWriter(const fs::path& copy)
-        : fd_(::open(copy.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~CopyHeldByAnotherWriter() { letGo(); }
-    CopyHeldByAnotherWriter(const CopyHeldByAnotherWriter&) = delete;
-    CopyHeldByAnotherWriter& operator=(const CopyHeldByAnotherWriter&) = delete;
-
-    bool held() const { return held_; }
-    void letGo() {
-        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-        held_ = false;
-    }
-
-private:
-    int fd_ = -1;
-    bool held_ = false;
-};
 
 // The albums of every case: the locked album ".Secret" with the picture, the album ".Other" holding
 // nothing of its own, and the album "Work" with a picture and a folder "Sub". The copy a killed move
@@ -102,8 +75,8 @@ std::vector<std::string> leaksOfTheFollowedCopy(const TestContainer& c, const st
                 leaks.push_back("the page's listing of " + folder + " names the copy: " + listed.body);
         }
         for (const char* type : {"file", "downloadtemp"}) {
-            const HttpReply served = browser.get(copyPageFolder + "/" + kFollowedCopyName + "/big1.png?type=" + type +
-                                                 "&guid=stranger");
+            const HttpReply served =
+                browser.get(copyPageFolder + "/" + kFollowedCopyName + "/big1.png?type=" + type + "&guid=stranger");
             if (served.status == 200 || served.body == picture)
                 leaks.push_back(std::string(type) + " of the copy's picture answered " + std::to_string(served.status) +
                                 " with " + std::to_string(served.body.size()) + " bytes");
@@ -121,12 +94,12 @@ std::vector<std::string> leaksOfTheFollowedCopy(const TestContainer& c, const st
 // One road on which the program renames or moves a folder that holds the copy.
 struct FollowedRoad {
     const char* what;
-    std::string copyFolder;    // where the copy is left, below Documents
-    std::string script;        // the console's rename or move
-    std::string followed;      // where the folder then is, below Documents
-    std::string pageFolder;    // the same as the page names it
-    std::string look;          // a script that shows the folder's row, and opens the folder
-    std::string row;           // what names that row
+    std::string copyFolder;  // where the copy is left, below Documents
+    std::string script;      // the console's rename or move
+    std::string followed;    // where the folder then is, below Documents
+    std::string pageFolder;  // the same as the page names it
+    std::string look;        // a script that shows the folder's row, and opens the folder
+    std::string row;         // what names that row
 };
 
 }  // namespace
@@ -149,11 +122,12 @@ TEST(LeftoverFollowsItsFolderEndToEnd, ARenamedOrMovedFolderTakesItsLeftoverCopy
         const std::string picture = leaveTheLockedPicturesCopy(docs, road.copyFolder);
         const fs::path copy = docs / road.copyFolder / kFollowedCopyName;
         const fs::path followed = docs / road.followed / kFollowedCopyName;
-        CopyHeldByAnotherWriter holder(copy);
+        fixtures::ItemHeldByAnOlderWriter holder(copy);
         ASSERT_TRUE(holder.held());
 
         // The folder goes; the copy goes with it, its record too.
-        const AppRun moved = runApp({"--home", c.home().string(), "--photo-access", "yes"}, "wait idle\n" + road.script);
+        const AppRun moved =
+            runApp({"--home", c.home().string(), "--photo-access", "yes"}, "wait idle\n" + road.script);
         ASSERT_FALSE(moved.timedOut) << moved.output;
         EXPECT_EQ(moved.exitCode, 0) << moved.errors;
         ASSERT_TRUE(fs::exists(followed / "big1.png")) << moved.output;
@@ -163,8 +137,8 @@ TEST(LeftoverFollowsItsFolderEndToEnd, ARenamedOrMovedFolderTakesItsLeftoverCopy
         for (int launch = 1; launch <= 2; ++launch) {
             SCOPED_TRACE("launch " + std::to_string(launch));
             std::string output;
-            for (const auto& leak : leaksOfTheFollowedCopy(c, {"/", road.pageFolder}, road.pageFolder,
-                                                           road.look, picture, &output))
+            for (const auto& leak :
+                 leaksOfTheFollowedCopy(c, {"/", road.pageFolder}, road.pageFolder, road.look, picture, &output))
                 ADD_FAILURE() << leak;
             // The folder's row counts nothing in it, and takes no picture of the copy for a cover.
             const size_t row = output.rfind(road.row);
@@ -260,14 +234,13 @@ TEST(LeftoverFollowsItsFolderEndToEnd, ACopyOrZipOfAFolderLeavesItsLeftoverCopyO
         {"the album copied into another album", ".Other",
          "tap Edit\ntap Other\ntap Copy.png\nwait idle\ntap Work\nwait idle\ntap Choose\nwait idle\n", nullptr,
          "Work/Other", ""},
-        {"the album zipped in the album list", ".Other", "tap Edit\ntap Other\ntap Compression.png\nwait idle\n", nullptr,
-         "Other.zip", ""},
+        {"the album zipped in the album list", ".Other", "tap Edit\ntap Other\ntap Compression.png\nwait idle\n",
+         nullptr, "Other.zip", ""},
         {"the album zipped and downloaded by the page", ".Other", "", zipTheAlbumOnThePage, "", ""},
         {"a folder compressed in the browser", "Work/Sub",
          "tap Work\nwait idle\ntap Edit\ntap Sub\ntap Action\nalert Compress\nwait idle\n", nullptr, "Sub.zip", ""},
         {"a folder mailed from the browser", "Work/Sub",
-         "tap Work\nwait idle\ntap Edit\ntap Sub\ntap Action\nalert Email\nwait idle\n", nullptr, "",
-         "[Send]"},
+         "tap Work\nwait idle\ntap Edit\ntap Sub\ntap Action\nalert Email\nwait idle\n", nullptr, "", "[Send]"},
         {"the album cut into an album on another file system", ".Other",
          "tap Edit\ntap Other\ntap Cut.png\nwait idle\ntap Far\nwait idle\ntap Choose\nwait idle\n", nullptr,
          ".Far/Other", "", true},
@@ -278,12 +251,13 @@ TEST(LeftoverFollowsItsFolderEndToEnd, ACopyOrZipOfAFolderLeavesItsLeftoverCopyO
         const fs::path docs = platform::Container::documents();
         const std::string picture = leaveTheLockedPicturesCopy(docs, road.copyFolder);
         const fs::path copy = docs / road.copyFolder / kFollowedCopyName;
-        CopyHeldByAnotherWriter holder(copy);
+        fixtures::ItemHeldByAnOlderWriter holder(copy);
         ASSERT_TRUE(holder.held());
         std::optional<testfaults::FullFolder> far;
         if (road.toAnotherFileSystem) {
             far.emplace(docs / ".Far", 4 << 20);
-            if (!far->mounted()) GTEST_SKIP() << "a move across file systems needs mounts of its own here: " << far->whyNot();
+            if (!far->mounted())
+                GTEST_SKIP() << "a move across file systems needs mounts of its own here: " << far->whyNot();
         }
 
         const fs::path fetched = c.outside() / "fetched.zip";
@@ -291,7 +265,8 @@ TEST(LeftoverFollowsItsFolderEndToEnd, ACopyOrZipOfAFolderLeavesItsLeftoverCopyO
         const std::string listening = "listening on 127.0.0.1:";
         options.signalWhenLogged = listening;
         options.whileRunning = [&](const std::string&, const std::string& log) {
-            HttpTestClient browser("127.0.0.1", uint16_t(std::stoi(log.substr(log.find(listening) + listening.size()))));
+            HttpTestClient browser("127.0.0.1",
+                                   uint16_t(std::stoi(log.substr(log.find(listening) + listening.size()))));
             if (road.page) road.page(browser, fetched);
         };
         options.inputOnceSeen = "wait idle\n" + road.script;
@@ -308,11 +283,16 @@ TEST(LeftoverFollowsItsFolderEndToEnd, ACopyOrZipOfAFolderLeavesItsLeftoverCopyO
         }
         EXPECT_NE(run.output.find(road.shown), std::string::npos) << run.output;
         for (const auto& found : copiesOfTheLeftover(docs, copy, {fetched})) ADD_FAILURE() << found;
+        // Its record stays where it is, also where a cut took the copy along with its source: then
+        // it names nothing, and the next launch drops it.
+        EXPECT_EQ(fixtures::recordedItems(), std::vector<fs::path>{copy});
 
         // Nor does the next launch name any of it to a browser.
-        for (const auto& leak : leaksOfTheFollowedCopy(c, pageFoldersBesideTheCopy(docs), "/" + road.copyFolder,
-                                                       "", picture))
+        for (const auto& leak :
+             leaksOfTheFollowedCopy(c, pageFoldersBesideTheCopy(docs), "/" + road.copyFolder, "", picture))
             ADD_FAILURE() << leak;
+        EXPECT_EQ(fixtures::recordedItems(), fs::exists(copy) ? std::vector<fs::path>{copy} : std::vector<fs::path>{});
+        EXPECT_EQ(fs::exists(copy), !road.toAnotherFileSystem);
         EXPECT_EQ(fixtures::readText(docs / ".Secret" / "big1.png"), picture) << "the source stays whole";
     }
 }
