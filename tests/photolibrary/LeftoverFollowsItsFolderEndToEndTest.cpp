@@ -4,9 +4,10 @@
 // built program renames that folder or moves it (the album form, a cut into another album, the
 // browser's rename): the copy's record goes with it, so that launch after launch no listing names it,
 // no browser without the password is served its picture, and the album neither counts it nor takes
-// its picture for a cover, until it can be taken. The program copies or zips that folder (a copy into
-// another album, a cut to another file system, the album list's zip, the page's zip, the browser's
-// compress): the copy is left out, neither copied nor zipped as the person's content.
+// its picture for a cover, until it can be taken. The program copies, zips, mails or measures that
+// folder (a copy into another album, a cut to another file system, the album list's zip, the page's
+// zip, the browser's compress, its mail and its properties): the copy is left out, neither copied,
+// zipped, attached nor counted as the person's content.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -184,7 +185,7 @@ void zipTheAlbumOnThePage(HttpTestClient& browser, const fs::path& into) {
                         browser.get(platform::PercentCoding::encodePath(path) + "?type=supportfile&guid=" + guid).body);
 }
 
-// One road on which the program copies, zips or hands out a folder that holds the copy.
+// One road on which the program copies, zips, hands out or measures a folder that holds the copy.
 struct CopyingRoad {
     const char* what;
     std::string copyFolder;  // where the copy is left, below Documents
@@ -229,7 +230,7 @@ std::vector<std::string> pageFoldersBesideTheCopy(const fs::path& docs) {
 
 }  // namespace
 
-TEST(LeftoverFollowsItsFolderEndToEnd, ACopyOrZipOfAFolderLeavesItsLeftoverCopyOut) {
+TEST(LeftoverFollowsItsFolderEndToEnd, WhatCopiesZipsMailsOrMeasuresAFolderLeavesItsLeftoverCopyOut) {
     const CopyingRoad roads[] = {
         {"the album copied into another album", ".Other",
          "tap Edit\ntap Other\ntap Copy.png\nwait idle\ntap Work\nwait idle\ntap Choose\nwait idle\n", nullptr,
@@ -241,6 +242,9 @@ TEST(LeftoverFollowsItsFolderEndToEnd, ACopyOrZipOfAFolderLeavesItsLeftoverCopyO
          "tap Work\nwait idle\ntap Edit\ntap Sub\ntap Action\nalert Compress\nwait idle\n", nullptr, "Sub.zip", ""},
         {"a folder mailed from the browser", "Work/Sub",
          "tap Work\nwait idle\ntap Edit\ntap Sub\ntap Action\nalert Email\nwait idle\n", nullptr, "", "[Send]"},
+        {"a folder measured in its properties", "Work/Sub",
+         "tap Work\nwait idle\ntap Edit\ntap Sub\ntap Action\nalert Properties\nwait idle\n", nullptr, "",
+         "\"0/0 bytes; 0 folders,0 files\""},
         {"the album cut into an album on another file system", ".Other",
          "tap Edit\ntap Other\ntap Cut.png\nwait idle\ntap Far\nwait idle\ntap Choose\nwait idle\n", nullptr,
          ".Far/Other", "", true},
