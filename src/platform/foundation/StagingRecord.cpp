@@ -247,7 +247,6 @@ StagingRecord::Carried::Carried(const fs::path& from, const fs::path& to) {
         if (!writeHeldRecord(dir, moved, movedBytes, &made.path, &made.fd, &error_)) break;
         new_.push_back(std::move(made));
         old_.push_back({path, std::move(fd)});
-        items_.push_back(item);
     }
     if (ec && ec != std::errc::no_such_file_or_directory && !error_.code)
         error_ = Error::posix(ec.value(), dir.string());
@@ -257,7 +256,6 @@ StagingRecord::Carried::Carried(const fs::path& from, const fs::path& to) {
     for (auto& made : new_) ::unlink(made.path.c_str());
     new_.clear();
     old_.clear();
-    items_.clear();
 }
 
 StagingRecord::Carried::~Carried() {

@@ -91,8 +91,6 @@ public:
         bool isCarried() const { return error_.code == 0; }
         // Why not.
         const Error& error() const { return error_; }
-        // The items carried, at their places below the old name.
-        const std::vector<std::filesystem::path>& items() const { return items_; }
         // The rename stood.
         void stood();
 
@@ -102,7 +100,6 @@ public:
             FileDescriptor fd;
         };
         std::vector<Record> old_, new_;
-        std::vector<std::filesystem::path> items_;
         Error error_;
         bool stood_ = false;
     };
