@@ -13,8 +13,8 @@
 // leftover: its record (StagingRecord) keeps it the program's own until it goes, and here it is
 // held for the rest of the run. Nothing of the person's is only in it (a move deletes its source
 // only once the copy has taken its place), so no listing names it, no password opens it, and no
-// walk that copies, zips, hands out or measures a folder's contents takes it along. A rename of a folder
-// that holds one moves its hold to the new place (FileMoveUtil), as its record goes along.
+// walk that copies, zips, hands out or measures a folder's contents takes it along. A rename of a
+// folder that holds one moves its hold to the new place (FileMoveUtil), as its record goes along.
 #pragma once
 #include <cstdint>
 #include <string>
