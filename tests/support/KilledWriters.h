@@ -2,10 +2,12 @@
 // clean-up at launch: its unfinished item, and the record it made of the item before it began,
 // which nobody holds any more (a file of StagingRecord's folder: the item's path and a NUL byte, then
 // the device number of its folder's file system and a NUL byte). Either made as a killed writer leaves
-// it, or by a real writer in a process of its own that the test kills while it writes.
+// it, or by a real writer in a process of its own that the test kills while it writes; or held by a
+// writer of an older kind that never lets go while the test lasts.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,30 @@ inline std::vector<std::filesystem::path> recordedItems() {
     }
     return items;
 }
+
+// A writer of an older kind that still holds the item it left (its lock on it, as such writers
+// took): no clean-up takes an item a writer holds, so the item stays, recorded, until the writer lets
+// go. The item is a folder or a file made by the test.
+class ItemHeldByAnOlderWriter {
+public:
+    explicit ItemHeldByAnOlderWriter(const std::filesystem::path& item)
+        : fd_(::open(item.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~ItemHeldByAnOlderWriter() { letGo(); }
+    ItemHeldByAnOlderWriter(const ItemHeldByAnOlderWriter&) = delete;
+    ItemHeldByAnOlderWriter& operator=(const ItemHeldByAnOlderWriter&) = delete;
+
+    bool held() const { return held_; }
+    void letGo() {
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+        held_ = false;
+    }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
 
 // A writer in a process of its own: this test program run again on one disabled test of its own,
 // with one variable in its environment. That test writes, calls writerIsUnderWay() in the middle

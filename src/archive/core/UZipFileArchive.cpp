@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "archive/core/MinizipStream.h"
 #include "archive/core/ParallelDeflate.h"
 #include "archive/core/Utf8CtypeScope.h"
@@ -247,6 +248,9 @@ bool UZipFileArchive::zipFolder(const std::string& path) {
             if (n == "." || n == "..") continue;
             if (options_.isIgnoreHiddenFile() && n[0] == '.') continue;
             std::string full = folder + "/" + n;
+            // A copy on its way, or one left behind, is no content of the folder: the listings
+            // leave it out, and so does its zip.
+            if (StagingItems::isStagingItem(full)) continue;
             bool isFolder = FileUtil::isDirectoryFileType(full);
             level->items.emplace_back(full, isFolder);
         }

@@ -8,6 +8,7 @@
 
 #include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "Common/Utils/text/StringUtil.h"
 #include "browser/engine/FilePropertyCopyFile.h"
 #include "platform/foundation/FileStatus.h"
@@ -139,6 +140,8 @@ void FilePropertyCopyURLS::stageItem(const std::string& source, const std::strin
         if (!self) return;
         for (auto& child : contentsOf(source)) {
             if (self->shouldStop() || self->hasFailed()) return;
+            // A copy on its way, or one left behind, is no content of the folder.
+            if (StagingItems::isStagingItem(child)) continue;
             self->stageItem(child, staged + "/" + FileUtil::getFileName(child));
         }
     });

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
@@ -19,6 +20,8 @@ void measureFolder(FilePropertyTotalSize* job, const std::string& folder) {
     FilePropertyBase::forEachEntry(folder, true, [&](const FilePropertyBase::Entry& e) {
         if (worker->isCancelled() || job->shouldStop()) return false;
         if (skipHidden && !e.name.empty() && e.name.front() == '.') return true;
+        // A copy on its way, or one left behind, is no content of the folder: it counts for nothing.
+        if (StagingItems::isStagingItem(e.path)) return true;
         if (e.isFolder) {
             if (!job->isDirectoryAndExecute(e.path)) return true;
             job->increaseFolderNumber();
@@ -65,6 +68,7 @@ FilePropertySize FilePropertyTotalSize::execute() {
         if (shouldStop()) break;
         const std::string name = FileUtil::getFileName(item);
         if (skipHidden && !name.empty() && name.front() == '.') continue;
+        if (StagingItems::isStagingItem(item)) continue;
         // One look at each item tells both what it is and its size: a selection of thousands of
         // files is measured with one call each.
         const auto status = platform::FileStatus::entry(item);

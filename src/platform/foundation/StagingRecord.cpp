@@ -88,6 +88,59 @@ bool lockUnheld(const FileDescriptor& fd) {
     struct stat st {};
     return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0;
 }
+
+// Writes a record of `item` holding `bytes` into `dir`: under a hidden temporary name, locked, and
+// only then given its name, so that no clean-up ever sees it unheld while its writer lives. False,
+// the reason logged and in `error`, when it cannot be written.
+bool writeHeldRecord(const fs::path& dir, const fs::path& item, const std::string& bytes, fs::path* record,
+                     FileDescriptor* held, Error* error) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        PZ_LOG_WARN(kLogClass, __func__, "cannot make {}: {}", dir.string(), ec.message());
+        return setError(error, Error::posix(ec.value(), dir.string()));
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string id = freshRecordId();
+        const fs::path unfinished = dir / ("." + id + std::string(kUnfinishedSuffix));
+        Error failure;
+        FileDescriptor fd =
+            FileDescriptor::open(unfinished.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, &failure);
+        if (!fd) {
+            if (failure.code == EEXIST) continue;
+            PZ_LOG_WARN(kLogClass, __func__, "cannot record {}: {}", item.string(), failure.localizedDescription());
+            return setError(error, std::move(failure));
+        }
+        // A clean-up that came upon the new file first takes it away: start again.
+        if (!lockUnheld(fd)) continue;
+        const fs::path named = dir / (id + std::string(kRecordSuffix));
+        // Named only when whole and held: no clean-up sees it otherwise.
+        if (fd.writeAll(bytes, &failure) && ::rename(unfinished.c_str(), named.c_str()) != 0)
+            failure = Error::posix(errno, named.string());
+        if (failure.code) {
+            PZ_LOG_WARN(kLogClass, __func__, "cannot record {}: {}", item.string(), failure.localizedDescription());
+            ::unlink(unfinished.c_str());
+            return setError(error, std::move(failure));
+        }
+        *record = named;
+        *held = std::move(fd);
+        return true;
+    }
+    PZ_LOG_WARN(kLogClass, __func__, "cannot record {}: no free record name", item.string());
+    return setError(error, Error::posix(EEXIST, dir.string()));
+}
+
+// The text of a path as records compare them: lexically normal, without a slash at its end.
+std::string plainPath(const fs::path& path) {
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// Whether `item` is `folder` or lies below it.
+bool isAtOrBelow(std::string_view item, std::string_view folder) {
+    return item.starts_with(folder) && (item.size() == folder.size() || item[folder.size()] == '/');
+}
 }  // namespace
 
 fs::path StagingRecord::folder() {
@@ -98,44 +151,12 @@ fs::path StagingRecord::folder() {
 StagingRecord::StagingRecord(const fs::path& item) {
     const fs::path dir = folder();
     if (dir.empty() || !item.is_absolute()) return;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        PZ_LOG_WARN(kLogClass, __func__, "cannot make {}: {}", dir.string(), ec.message());
-        return;
-    }
     // The file system of the item's folder, so that a clean-up tells an item gone from one whose
     // file system is not mounted at that launch.
     std::string bytes = item.string() + '\0';
     if (const auto folderStatus = FileStatus::target(item.parent_path().string()))
         bytes += std::to_string(static_cast<uint64_t>(folderStatus->st_dev)) + '\0';
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string id = freshRecordId();
-        const fs::path unfinished = dir / ("." + id + std::string(kUnfinishedSuffix));
-        Error error;
-        FileDescriptor fd =
-            FileDescriptor::open(unfinished.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, &error);
-        if (!fd) {
-            if (error.code == EEXIST) continue;
-            PZ_LOG_WARN(kLogClass, __func__, "cannot record {}: {}", item.string(), error.localizedDescription());
-            return;
-        }
-        // A clean-up that came upon the new file first takes it away: start again.
-        if (!lockUnheld(fd)) continue;
-        const fs::path record = dir / (id + std::string(kRecordSuffix));
-        // Named only when whole and held: no clean-up sees it otherwise.
-        if (fd.writeAll(bytes, &error) && ::rename(unfinished.c_str(), record.c_str()) != 0)
-            error = Error::posix(errno, record.string());
-        if (error.code) {
-            PZ_LOG_WARN(kLogClass, __func__, "cannot record {}: {}", item.string(), error.localizedDescription());
-            ::unlink(unfinished.c_str());
-            return;
-        }
-        record_ = record;
-        fd_ = std::move(fd);
-        return;
-    }
-    PZ_LOG_WARN(kLogClass, __func__, "cannot record {}: no free record name", item.string());
+    (void)writeHeldRecord(dir, item, bytes, &record_, &fd_, nullptr);  // the reason is logged
 }
 
 StagingRecord::~StagingRecord() {
@@ -195,6 +216,61 @@ size_t StagingRecord::removeLeftovers(const std::function<bool(const fs::path& i
         ::unlink(path.c_str());
     }
     return removed;
+}
+
+StagingRecord::Carried::Carried(const fs::path& from, const fs::path& to) {
+    const fs::path dir = folder();
+    const std::string source = plainPath(from), target = plainPath(to);
+    if (dir.empty() || source.size() < 2 || target.size() < 2) return;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path path = it->path();
+        // A record still being made names an item not made yet: its writer makes it below the old
+        // name, where nothing will be, and fails there.
+        if (!path.filename().string().ends_with(kRecordSuffix)) continue;
+        FileDescriptor fd = FileDescriptor::open(path.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        const auto bytes = fd ? fd.readToEnd(kMaxRecordSize) : std::nullopt;
+        const Recorded recorded = bytes ? readRecord(*bytes) : Recorded{};
+        if (recorded.item.empty()) continue;  // gone meanwhile, or cut short: the clean-up drops it
+        const std::string item = plainPath(recorded.item);
+        if (!isAtOrBelow(item, source)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            error_ = Error::posix(EBUSY, item);
+            break;
+        }
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || st.st_nlink == 0) continue;  // its writer is done with it
+        const fs::path moved = target + item.substr(source.size());
+        // The same file system as the old place's: a rename moves nothing to another.
+        std::string movedBytes = moved.string() + '\0' + bytes->substr(bytes->find('\0') + 1);
+        Record made;
+        if (!writeHeldRecord(dir, moved, movedBytes, &made.path, &made.fd, &error_)) break;
+        new_.push_back(std::move(made));
+        old_.push_back({path, std::move(fd)});
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory && !error_.code)
+        error_ = Error::posix(ec.value(), dir.string());
+    if (!error_.code) return;
+    // What cannot go along stays recorded where it is, and so must the folder.
+    PZ_LOG_WARN(kLogClass, __func__, "{} cannot be renamed now: {}", source, error_.localizedDescription());
+    for (auto& made : new_) ::unlink(made.path.c_str());
+    new_.clear();
+    old_.clear();
+}
+
+StagingRecord::Carried::~Carried() {
+    // Without the rename, the new records name nothing: they go while still held.
+    if (!stood_)
+        for (auto& made : new_) ::unlink(made.path.c_str());
+}
+
+void StagingRecord::Carried::stood() {
+    if (stood_ || error_.code) return;
+    stood_ = true;
+    // The old records go while still held; the new ones stay, no longer held, for the clean-up.
+    for (auto& record : old_) ::unlink(record.path.c_str());
+    old_.clear();
+    new_.clear();
 }
 
 }  // namespace platform

@@ -17,6 +17,9 @@
 // launch (the item comes back with it).
 // Until then the record is what tells the item from a user's.
 //
+// A leftover is known by its path, so a folder that holds one is renamed with its records carried
+// along (Carried): the leftover then stays recorded wherever the folder goes, at every moment.
+//
 // On disk a record is a file of Library/"Staging Records" holding the item's absolute path and a
 // NUL byte (no path holds one: a record cut short by a crash has none and is dropped, its item
 // left alone), then the device number of the file system that held the item's folder, in decimal,
@@ -30,7 +33,9 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <vector>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/FileDescriptor.h"
 
 namespace platform {
@@ -65,6 +70,39 @@ public:
 
     // The folder of the records in the open container; empty when none is open.
     static std::filesystem::path folder();
+
+    // The records of the items at or below a folder that is renamed, carried over the rename that
+    // this object brackets, so that a kill at any moment leaves each item recorded where it is. Made
+    // before the rename, it holds the records of those items that no writer holds (the leftovers)
+    // and records each item again at its place below the new name, held too: until the rename, the
+    // new record names a place where nothing is, and after it the old one does, which a clean-up
+    // drops. Once the rename stood, stood() drops the old records and lets go of the new ones, for
+    // the clean-up of a later launch; without it, its end drops the new ones.
+    // What cannot go along makes isCarried() false, with nothing carried, and then the folder must
+    // stay where it is: a record below it that a writer holds (an item being made there right now,
+    // which its writer knows by its path; EBUSY), or a new record that cannot be written.
+    class Carried {
+    public:
+        Carried(const std::filesystem::path& from, const std::filesystem::path& to);
+        ~Carried();
+        Carried(const Carried&) = delete;
+        Carried& operator=(const Carried&) = delete;
+
+        bool isCarried() const { return error_.code == 0; }
+        // Why not.
+        const Error& error() const { return error_; }
+        // The rename stood.
+        void stood();
+
+    private:
+        struct Record {
+            std::filesystem::path path;
+            FileDescriptor fd;
+        };
+        std::vector<Record> old_, new_;
+        Error error_;
+        bool stood_ = false;
+    };
 
 private:
     std::filesystem::path record_;

@@ -2,6 +2,7 @@
 // memory bound, a copy onto itself, a source that shrinks, a full disk, a cancel) and the staged
 // copy of several items (free names, same names, links, all-or-nothing on cancel and failure).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,9 +10,11 @@
 #include <fstream>
 #include <random>
 
+#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/IActionProgress.h"
 #include "FileSystemFaults.h"
+#include "KilledWriters.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
 #include "browser/engine/FilePropertyBase.h"
@@ -183,4 +186,26 @@ TEST_F(CopyJobsTest, StagedCopyCancelledOrFailedMovesNothingIntoPlace) {
     EXPECT_EQ(error.code, ENOENT);
     EXPECT_EQ(names(root / "dest"), before) << "one failing item: nothing is placed";
     EXPECT_FALSE(fs::exists(job->tempFolder()));
+}
+
+// A copy left in a folder on its way to its place, which the launch's clean-up could not take (a
+// writer of an older kind still holds it), is no content of the folder: the staged copy of the
+// folder leaves it out, as the listings do.
+TEST_F(CopyJobsTest, StagedCopyOfAFolderLeavesOutACopyLeftThereOnItsWay) {
+    writeFile(root / "tree/mine.txt", "mine");
+    fs::create_directories(root / "dest");
+    const fs::path left = root / "tree" / ".copy-5B6C7D8E-9FA0-4B1C-8D2E-3F4A5B6C7D8E";
+    writeFile(left / "locked.jpg", "a copy of a locked picture");
+    struct stat folder {};
+    ASSERT_EQ(::stat((root / "tree").c_str(), &folder), 0);
+    fixtures::leaveKilledWritersRecord(left, uint64_t(folder.st_dev));
+    fixtures::ItemHeldByAnOlderWriter holder(left);
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 0u);
+
+    auto job = FilePropertyCopyURLS::instanceWithURLS({(root / "tree").string()}, (root / "dest").string(), nullptr);
+    platform::Error error;
+    ASSERT_TRUE(job->execute(&error)) << error.localizedDescription();
+    EXPECT_EQ(fixtures::pathsBelow(root / "dest"), (std::set<std::string>{"tree", "tree/mine.txt"}));
+    EXPECT_EQ(fixtures::recordedItems(), std::vector<fs::path>{left}) << "the copy stays the program's own";
 }

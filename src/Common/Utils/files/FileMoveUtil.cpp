@@ -70,12 +70,15 @@ bool sameFileBytes(const std::string& a, const std::string& b) {
     return same;
 }
 
+// The names in `dir` as a copy of it holds them: without the copies on their way or left there,
+// which no copy takes along.
 std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> out;
     DIR* d = ::opendir(dir.c_str());
     if (!d) return out;
     while (auto* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (StagingItems::isStagingItem(dir + "/" + e->d_name)) continue;
         out.emplace_back(e->d_name);
     }
     ::closedir(d);
@@ -186,6 +189,48 @@ private:
     std::optional<platform::StagingRecord> record_;
     std::string path_;
     platform::FileDescriptor fd_;
+};
+
+// What the program keeps as its own at or below an item it renames goes along with it: the records
+// of the copies left there (StagingRecord::Carried) and their holds for this run (StagingItems), so
+// that wherever the item goes they stay recorded, listed to nobody and reached by nobody. Both stand
+// at the new places too from before the rename until after it; a rename that did not happen takes
+// back the new ones. A folder below which a copy is being written right now cannot go (isCarried()
+// false): its writer knows the copy by its path.
+class LeftoversCarried {
+public:
+    LeftoversCarried(const std::string& from, const std::string& to) : records_(from, to) {
+        if (!records_.isCarried()) return;
+        for (const auto& old : StagingItems::leftoversAt(from)) {
+            const std::string moved = to + old.substr(from.size());
+            held_.push_back({old, moved, StagingItems::holdLeftover(moved)});
+        }
+    }
+    ~LeftoversCarried() {
+        if (stood_) return;
+        for (const auto& hold : held_)
+            if (hold.madeHere) StagingItems::releaseLeftover(hold.moved);
+    }
+    LeftoversCarried(const LeftoversCarried&) = delete;
+    LeftoversCarried& operator=(const LeftoversCarried&) = delete;
+
+    bool isCarried() const { return records_.isCarried(); }
+    const platform::Error& error() const { return records_.error(); }
+
+    void stood() {
+        stood_ = true;
+        records_.stood();
+        for (const auto& hold : held_) StagingItems::releaseLeftover(hold.old);
+    }
+
+private:
+    struct Hold {
+        std::string old, moved;
+        bool madeHere;  // not held at the new place before
+    };
+    platform::StagingRecord::Carried records_;
+    std::vector<Hold> held_;
+    bool stood_ = false;
 };
 
 // Copies one item (a top-level link as the link) to `to`, which must not exist. A file or a folder
@@ -300,14 +345,24 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
     if (FileUtil::hasPrefix(desPath, path)) return fail(error, EINVAL, desPath);  // into itself
     if (platform::FileStatus::exists(desPath)) return fail(error, EEXIST, desPath);
 
-    int err = renameNoReplace(path, desPath);
-    if (err == 0) return true;
+    int err = 0;
+    {
+        LeftoversCarried leftovers(path, desPath);
+        if (!leftovers.isCarried()) return platform::setError(error, leftovers.error());
+        err = renameNoReplace(path, desPath);
+        if (err == 0) {
+            leftovers.stood();
+            return true;
+        }
+    }
     if (err != EXDEV) {
         PZ_LOG_WARN(kLogClass, __func__, "{} -> {}: {}", path, desPath, std::strerror(err));
         return fail(error, err, err == EEXIST ? desPath : path);
     }
 
-    // Another file system: copy on the target's side, verify, claim, then delete the source.
+    // Another file system: copy on the target's side, verify, claim, then delete the source. The
+    // copies left below the source are no part of its copy (no walk that copies takes them along):
+    // they go with the source, and their records at the next launch.
     RunningFileJobs::Scope job;
     const StagingPlace staging = stagingPlaceFor(desPath, kMovingPrefix);
     StagingHold hold(staging, path, desPath);

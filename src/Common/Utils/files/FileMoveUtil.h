@@ -19,6 +19,11 @@
 // stays a leftover (StagingItems) that no listing names and nobody reaches, launch after launch,
 // until it goes. The temporary folder is emptied at every launch.
 //
+// Such a copy is known by its path: a move of a folder that holds one left behind takes its record
+// and its hold along to the new place (across file systems, where no walk that copies takes it,
+// it goes with the source), and a folder below which a copy is being written right now, which its
+// writer knows by its path, is not moved until the copy has taken its place.
+//
 // Errors are errno errors (platform::Error::posix) naming the path they concern.
 #pragma once
 #include <cstddef>
@@ -37,7 +42,8 @@ public:
 
     // Moves the item at `path` (a folder with everything in it, a link as the link itself) to
     // `desPath`. False, with nothing changed, when the source is missing, when anything is at
-    // `desPath`, when `desPath` lies inside the source, or when the file system refuses. Also
+    // `desPath`, when `desPath` lies inside the source, when an item is being written below the
+    // source right now (EBUSY), or when the file system refuses. Also
     // false, with the deletion's error, when across file systems the copy stands whole at
     // `desPath` but the source could not be deleted entirely: the overload below tells that case.
     [[nodiscard]] static bool moveItem(const std::string& path, const std::string& desPath,

@@ -179,7 +179,7 @@ public:
     // One level: appends names; all entries without a filter, else the files that pass it.
     static void contentsOfFolder(const std::string& path, std::vector<std::string>& tFiles,
                                  const ExtensionFilter* filters);
-    // One level: the number of entries.
+    // One level: the number of entries, but for the copies on their way or left there (StagingItems).
     static uint64_t getFileCountInDirectory(const std::string& path);
     // One level: files passing the filter plus, when asked, subfolders.
     static uint64_t getFilesNumberInFolder(const std::string& path, bool containsFolder,

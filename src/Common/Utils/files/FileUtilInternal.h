@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils/files/StagingItems.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Thread.h"
@@ -58,6 +59,8 @@ inline bool readFolder(const std::string& dir, std::vector<Entry>& out) {
 // Visits every entry below `dir` depth first, each folder before its contents and its subtree
 // complete before its next sibling. `visit(relative, full, type)` answers false to stop the walk;
 // with `honourCancel` the walk also stops when the thread is cancelled. Answers false when stopped.
+// A copy on its way to its place, or one left behind, is no content of its folder: the walk, and
+// so every copy, list and hand-out made by it, passes it by, as the listings do.
 template <typename Visit>
 bool walk(const std::string& dir, const std::string& rel, bool honourCancel, Visit& visit) {
     std::vector<Entry> entries;
@@ -65,6 +68,7 @@ bool walk(const std::string& dir, const std::string& rel, bool honourCancel, Vis
     for (auto& e : entries) {
         if (honourCancel && cancelled()) return false;
         std::string full = join(dir, e.name);
+        if (StagingItems::isStagingItem(full)) continue;
         std::string relative = rel.empty() ? e.name : rel + "/" + e.name;
         if (!visit(relative, full, e.type)) return false;
         if (e.type == DT_DIR && !walk(full, relative, honourCancel, visit)) return false;

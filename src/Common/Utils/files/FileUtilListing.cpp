@@ -114,7 +114,9 @@ void FileUtil::contentsOfFolder(const std::string& path, std::vector<std::string
 uint64_t FileUtil::getFileCountInDirectory(const std::string& path) {
     std::vector<Entry> entries;
     if (path.empty() || !readFolder(path, entries)) return 0;
-    return entries.size();
+    // A copy on its way, or one left behind, is no item of the folder: it is counted nowhere.
+    return uint64_t(std::count_if(entries.begin(), entries.end(),
+                                  [&](const Entry& e) { return !StagingItems::isStagingItem(join(path, e.name)); }));
 }
 
 uint64_t FileUtil::getFilesNumberInFolder(const std::string& path, bool containsFolder,

@@ -53,14 +53,32 @@ StagingItems::Registration::~Registration() {
     s.count.store(s.entries.size(), std::memory_order_release);
 }
 
-void StagingItems::holdLeftover(const std::string& staging) {
-    if (staging.empty()) return;
+bool StagingItems::holdLeftover(const std::string& staging) {
+    if (staging.empty()) return false;
     State& s = state();
     platform::MutexLock lock(s.mutex);
     for (const auto& [id, entry] : s.entries)
-        if (entry.leftover && entry.staging == staging) return;
+        if (entry.leftover && entry.staging == staging) return false;
     s.entries.emplace(++s.nextId, Entry{staging, {}, {}, true});
     s.count.store(s.entries.size(), std::memory_order_release);
+    return true;
+}
+
+void StagingItems::releaseLeftover(const std::string& staging) {
+    State& s = state();
+    platform::MutexLock lock(s.mutex);
+    std::erase_if(s.entries, [&](const auto& item) { return item.second.leftover && item.second.staging == staging; });
+    s.count.store(s.entries.size(), std::memory_order_release);
+}
+
+std::vector<std::string> StagingItems::leftoversAt(const std::string& folder) {
+    std::vector<std::string> out;
+    State& s = state();
+    if (s.count.load(std::memory_order_acquire) == 0) return out;
+    platform::MutexLock lock(s.mutex);
+    for (const auto& [id, entry] : s.entries)
+        if (entry.leftover && restBelow(entry.staging, folder, nullptr)) out.push_back(entry.staging);
+    return out;
 }
 
 bool StagingItems::isStagingItem(const std::string& path) {

@@ -12,10 +12,13 @@
 // after a failure, or a killed writer left it and the launch's clean-up could not take it) is a
 // leftover: its record (StagingRecord) keeps it the program's own until it goes, and here it is
 // held for the rest of the run. Nothing of the person's is only in it (a move deletes its source
-// only once the copy has taken its place), so no listing names it and no password opens it.
+// only once the copy has taken its place), so no listing names it, no password opens it, and no
+// walk that copies, zips, hands out or measures a folder's contents takes it along. A rename of a
+// folder that holds one moves its hold to the new place (FileMoveUtil), as its record goes along.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class StagingItems {
 public:
@@ -41,8 +44,13 @@ public:
         uint64_t id_;
     };
 
-    // Holds the copy at `staging` (absolute) as a leftover until the program ends.
-    static void holdLeftover(const std::string& staging);
+    // Holds the copy at `staging` (absolute) as a leftover until the program ends, or until it is let
+    // go; false when it was held already.
+    static bool holdLeftover(const std::string& staging);
+    // Lets go of the leftover held at `staging`: it is elsewhere now, held there.
+    static void releaseLeftover(const std::string& staging);
+    // The leftovers held at or below `folder` (absolute).
+    static std::vector<std::string> leftoversAt(const std::string& folder);
 
     // Whether `path` (absolute) is one of the copies on their way, leftovers included.
     static bool isStagingItem(const std::string& path);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "Common/Utils/text/URLUtil.h"
 #include "Common/Utils/ui/MessageUtil.h"
 #include "platform/foundation/Bundle.h"
@@ -28,6 +29,13 @@ std::optional<std::vector<uint8_t>> readAll(const std::string& path) {
     std::vector<uint8_t> data;
     if (!in || !in.readUpTo(data, SIZE_MAX)) return std::nullopt;
     return data;
+}
+// Whether the walk is at a copy on its way, or one left behind: no content of its folder, so it is
+// neither counted nor attached, and the walk does not go into it.
+bool isNoContent(fs::recursive_directory_iterator& at) {
+    if (!StagingItems::isStagingItem(at->path().string())) return false;
+    at.disable_recursion_pending();
+    return true;
 }
 }  // namespace
 
@@ -73,6 +81,7 @@ uint64_t UEmail::totalSize(const std::vector<std::string>& paths) {
             std::error_code ec;
             for (fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec), end;
                  !ec && it != end; it.increment(ec)) {
+                if (isNoContent(it)) continue;
                 std::error_code e2;
                 if (it->is_regular_file(e2) && !it->is_symlink(e2)) {
                     auto size = it->file_size(e2);
@@ -95,6 +104,7 @@ std::vector<std::string> UEmail::expandFiles(const std::vector<std::string>& pat
         std::vector<std::string> found;
         for (fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec)) {
+            if (isNoContent(it)) continue;
             std::error_code e2;
             if (it->is_regular_file(e2) && !it->is_symlink(e2) && it->path().filename() != ".DS_Store")
                 found.push_back(it->path().string());

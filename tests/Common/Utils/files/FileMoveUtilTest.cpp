@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/files/FolderListing.h"
 #include "Common/Utils/files/IActionProgress.h"
+#include "Common/Utils/files/StagingItems.h"
 #include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "FileSystemFaults.h"
@@ -407,5 +409,83 @@ TEST(FileMoveUtilLeftovers, AHiddenCopyThatStaysIsListedToNobodyAndReachedByNobo
         // Nor does a screen shown inside it open it.
         EXPECT_FALSE(AccessGate::mayReach((staging / "a.jpg").string(), AccessGate::Opened::wayTo(staging.string())));
         EXPECT_EQ(fs::file_size(docs / "Trip" / "a.jpg"), 1u << 20) << "the source stays";
+    }
+}
+
+// A folder into which a copy is being written right now stays where it is: the copy's writer knows
+// it by its path, and would claim its place in a folder that is no longer there, leaving the copy
+// unrecorded below the new name. Once the copy has taken its place, the folder moves.
+TEST_F(FileMoveUtilTest, AFolderACopyIsBeingWrittenIntoStaysWhereItIsUntilTheCopyHasTakenItsPlace) {
+    writeFile(docs / "Trip" / "a.jpg", std::string(1 << 20, 'a'));
+    fs::create_directories(docs / "Album");
+    withoutATemporaryFolder();
+    bool moved = true;
+    platform::Error refusal;
+    FirstChunk progress;
+    progress.chunkWritten = [&] {
+        moved = FileMoveUtil::moveItem((docs / "Album").string(), (docs / "Renamed").string(), &refusal);
+    };
+    ASSERT_TRUE(FileMoveUtil::copyItem((docs / "Trip").string(), (docs / "Album" / "Trip").string(), &progress));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(refusal.code, EBUSY);
+    EXPECT_EQ(fixtures::namesIn(docs / "Album"), std::vector<std::string>{"Trip"});
+    EXPECT_EQ(fs::file_size(docs / "Album" / "Trip" / "a.jpg"), 1u << 20);
+    EXPECT_TRUE(fixtures::recordedItems().empty());
+
+    ASSERT_TRUE(FileMoveUtil::moveItem((docs / "Album").string(), (docs / "Renamed").string()));
+    EXPECT_EQ(fs::file_size(docs / "Renamed" / "Trip" / "a.jpg"), 1u << 20);
+}
+
+// The renamers of the test below, each in a process of its own: each renames the album .Trip of the
+// container it is given to .Renamed with the records of what was left in it carried along, and is
+// killed before the rename or after it, the records of both places still held.
+void renameCarryingUntilKilled(bool renamed) {
+    const char* home = std::getenv("PZ_KILLED_RENAME_HOME");
+    if (!home) GTEST_SKIP();
+    ASSERT_TRUE(platform::Container::open(home));
+    const fs::path docs = platform::Container::documents();
+    platform::StagingRecord::Carried carried(docs / ".Trip", docs / ".Renamed");
+    ASSERT_TRUE(carried.isCarried()) << carried.error().localizedDescription();
+    if (renamed) fs::rename(docs / ".Trip", docs / ".Renamed");
+    fixtures::writerIsUnderWay();
+}
+
+TEST(FileMoveUtilKilledRenamer, DISABLED_KilledBeforeTheRename) { renameCarryingUntilKilled(false); }
+TEST(FileMoveUtilKilledRenamer, DISABLED_KilledAfterTheRename) { renameCarryingUntilKilled(true); }
+
+// A copy left in a folder stays recorded where it is whenever the rename of that folder is cut
+// short: before the rename, the record of its new place names nothing, and after it the old one
+// does; the clean-up drops the one that names nothing and keeps the other, and holds the copy for
+// the run.
+TEST_F(FileMoveUtilTest, ARenameKilledAtAnyMomentLeavesTheCopyLeftInTheFolderRecordedWhereItIs) {
+    const fs::path left = docs / ".Trip" / ".moving-6A1D2C3B-4E5F-4071-8293-A4B5C6D7E8F9";
+    const fs::path renamed = docs / ".Renamed" / left.filename();
+    writeFile(left / "a.jpg", "a copy");
+    struct stat folder {};
+    ASSERT_EQ(::stat(left.parent_path().c_str(), &folder), 0);
+    fixtures::leaveKilledWritersRecord(left, uint64_t(folder.st_dev));
+    const struct {
+        const char* renamer;
+        fs::path where;  // the copy once the renamer was killed
+    } moments[] = {
+        {"FileMoveUtilKilledRenamer.DISABLED_KilledBeforeTheRename", left},
+        {"FileMoveUtilKilledRenamer.DISABLED_KilledAfterTheRename", renamed},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.renamer);
+        fixtures::WriterProcess renamer(moment.renamer, "PZ_KILLED_RENAME_HOME=" + container.home().string());
+        ASSERT_TRUE(renamer.waitUntilUnderWay());
+        auto recorded = fixtures::recordedItems();
+        std::sort(recorded.begin(), recorded.end());
+        EXPECT_EQ(recorded, (std::vector<fs::path>{renamed, left})) << "meanwhile both places are recorded";
+        renamer.kill();
+        ASSERT_TRUE(fs::exists(moment.where / "a.jpg"));
+        {
+            // The clean-up cannot take the copy (its file system keeps it, say).
+            StagingRemovalRefused refused;
+            EXPECT_EQ(FileMoveUtil::removeStaleStaging(), 0u);
+        }
+        EXPECT_EQ(fixtures::recordedItems(), std::vector<fs::path>{moment.where});
+        EXPECT_TRUE(StagingItems::isStagingItem(moment.where.string())) << "held for the run";
     }
 }
