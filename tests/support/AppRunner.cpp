@@ -381,6 +381,19 @@ std::string transcriptAfter(const std::string& output, const std::string& comman
     return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+std::vector<std::string> alertTextsAfter(const std::string& output, const std::string& command, size_t from) {
+    const std::string shown = transcriptAfter(output, command, from);
+    std::vector<std::string> out;
+    for (size_t at = shown.find("Alert "); at != std::string::npos; at = shown.find("Alert ", at + 1)) {
+        const std::string lead = "\n  \"";
+        const size_t text = shown.find(lead, at);
+        if (text == std::string::npos) break;
+        const size_t begin = text + lead.size();
+        out.push_back(shown.substr(begin, shown.find("\"\n", begin) - begin));
+    }
+    return out;
+}
+
 uint64_t residentBoundOfThisBuild(uint64_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)
     return bytes * 3 + (uint64_t(512) << 20);

@@ -106,6 +106,10 @@ uint64_t residentBoundOfThisBuild(uint64_t bytes);
 // next command's echo; "" when the command was not echoed.
 std::string transcriptAfter(const std::string& output, const std::string& command, size_t from = 0);
 
+// The texts of the alerts the console showed for `command` (its first echo at or after `from`),
+// each as quoted on the line after the alert's title.
+std::vector<std::string> alertTextsAfter(const std::string& output, const std::string& command, size_t from = 0);
+
 // The statuses the sharing page answers a browser that gave no password, for each of `targets`,
 // served by the program run without its console on the container at `home` (ended with SIGTERM
 // once they are answered).

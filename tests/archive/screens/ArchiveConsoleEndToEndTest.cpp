@@ -181,25 +181,6 @@ TEST(ArchiveConsoleEndToEnd, OneArchivesNamesReadInOneCharsetListAndExtractAsOne
     }
 }
 
-namespace {
-
-// The texts of the alerts the console shows after `command` (its first echo at or after `from`).
-std::vector<std::string> extractionAlertTexts(const std::string& output, const std::string& command, size_t from) {
-    const std::string shown = transcriptAfter(output, command, from);
-    std::vector<std::string> out;
-    for (size_t at = shown.find("Alert "); at != std::string::npos; at = shown.find("Alert ", at + 1)) {
-        // The alert's title line, then its text quoted on the next.
-        const std::string lead = "\n  \"";
-        const size_t text = shown.find(lead, at);
-        if (text == std::string::npos) break;
-        const size_t from = text + lead.size();
-        out.push_back(shown.substr(from, shown.find("\"\n", from) - from));
-    }
-    return out;
-}
-
-}  // namespace
-
 // Each archive in a folder of its own, extracted beside itself: one that declares more than any
 // disk holds (its sizes summed past 64 bits) is refused before anything is written, saying why;
 // from one where an entry cannot be read or fails its checksum, the rest is extracted and the alert
@@ -246,7 +227,7 @@ TEST(ArchiveConsoleEndToEnd, WhatAnArchiveDeclaresOrHoldsAmissIsRefusedOrLeftOut
         SCOPED_TRACE(k.archive);
         at = r.output.find("> tap " + std::string(k.archive) + "\n", at + 1);
         ASSERT_NE(at, std::string::npos) << r.output;
-        EXPECT_EQ(extractionAlertTexts(r.output, "wait idle", at), std::vector<std::string>{k.alert}) << r.output;
+        EXPECT_EQ(alertTextsAfter(r.output, "wait idle", at), std::vector<std::string>{k.alert}) << r.output;
         std::set<std::string> want(k.extracted.begin(), k.extracted.end());
         want.insert(k.archive);
         EXPECT_EQ(fixtures::pathsBelow(docs / (fs::path(k.archive).stem().string() + "-case")), want);

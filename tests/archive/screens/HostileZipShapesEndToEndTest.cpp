@@ -35,20 +35,6 @@ constexpr uint64_t kShadowFactor = 1;
 std::string hostileShapesWait() { return "wait idle " + std::to_string(int(testSeconds(120))); }
 std::string hostileShapesIdle() { return hostileShapesWait() + "\n"; }
 
-// The texts of the alerts the console shows after `command` (its first echo at or after `from`).
-std::vector<std::string> hostileShapesAlerts(const std::string& output, const std::string& command, size_t from = 0) {
-    const std::string shown = transcriptAfter(output, command, from);
-    std::vector<std::string> out;
-    for (size_t at = shown.find("Alert "); at != std::string::npos; at = shown.find("Alert ", at + 1)) {
-        const std::string lead = "\n  \"";
-        const size_t text = shown.find(lead, at);
-        if (text == std::string::npos) break;
-        const size_t start = text + lead.size();
-        out.push_back(shown.substr(start, shown.find("\"\n", start) - start));
-    }
-    return out;
-}
-
 // A zip of `entries` empty files, each below a chain of `depth` folders of its own: the first
 // named by the entry's number, the others `letters` long ("e0007/aaa/aaa/.../f.txt").
 bool writeDeepZip(const fs::path& path, int entries, int depth, size_t letters) {
@@ -121,7 +107,7 @@ TEST(HostileZipShapesEndToEnd, DeepFoldersListInMemoryInStepWithTheArchiveOrAreR
         EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
         const std::string listed = transcriptAfter(r.output, hostileShapesWait());
         EXPECT_NE(listed.find("Nav: [Cancel] " + k.title), std::string::npos) << listed.substr(0, 4000);
-        EXPECT_EQ(hostileShapesAlerts(r.output, hostileShapesWait()), k.alerts) << listed.substr(0, 4000);
+        EXPECT_EQ(alertTextsAfter(r.output, hostileShapesWait()), k.alerts) << listed.substr(0, 4000);
         if (k.alerts.empty()) {
             EXPECT_NE(listed.find("1) Cell [Folder.png] \"e0000\" | \"0 - (254 items)\""), std::string::npos)
                 << listed.substr(0, 4000);
@@ -151,7 +137,7 @@ TEST(HostileZipShapesEndToEnd, RecordsClaimingTheSameBytesAreRefusedAndNothingIs
         ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
         EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
         EXPECT_EQ(r.errors.find("command(s) failed"), std::string::npos) << r.errors << r.output.substr(0, 4000);
-        EXPECT_EQ(hostileShapesAlerts(r.output, hostileShapesWait()), std::vector<std::string>{kDamagedText})
+        EXPECT_EQ(alertTextsAfter(r.output, hostileShapesWait()), std::vector<std::string>{kDamagedText})
             << r.output.substr(0, 4000);
         EXPECT_NE(transcriptAfter(r.output, hostileShapesWait()).find(k.after), std::string::npos)
             << r.output.substr(0, 4000);
@@ -195,7 +181,7 @@ TEST(HostileZipShapesEndToEnd, AZipReplacedAfterItWasListedIsRefusedWhenItsEntri
         ASSERT_TRUE(replaced) << r.output.substr(0, 4000);
         EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
         EXPECT_EQ(r.errors.find("command(s) failed"), std::string::npos) << r.errors << r.output.substr(0, 4000);
-        EXPECT_EQ(hostileShapesAlerts(r.output, hostileShapesWait(), r.output.find("> tap Extract")),
+        EXPECT_EQ(alertTextsAfter(r.output, hostileShapesWait(), r.output.find("> tap Extract")),
                   std::vector<std::string>{kDamagedText})
             << r.output.substr(0, 4000);
         EXPECT_EQ(fixtures::pathsBelow(folder), std::set<std::string>{"swap.zip"});

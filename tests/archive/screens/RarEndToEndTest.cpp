@@ -31,21 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The alerts the console showed after the first echo of `command` at or after `from`, each its
-// text as quoted on the line after its title.
-std::vector<std::string> rarAlertTexts(const std::string& output, const std::string& command, size_t from = 0) {
-    const std::string shown = transcriptAfter(output, command, from);
-    std::vector<std::string> out;
-    for (size_t at = shown.find("Alert "); at != std::string::npos; at = shown.find("Alert ", at + 1)) {
-        const std::string lead = "\n  \"";
-        const size_t text = shown.find(lead, at);
-        if (text == std::string::npos) break;
-        const size_t begin = text + lead.size();
-        out.push_back(shown.substr(begin, shown.find("\"\n", begin) - begin));
-    }
-    return out;
-}
-
 // "wait idle" with a deadline that only a stuck program passes; its echo names it so.
 std::string rarIdleCommand() { return "wait idle " + std::to_string(int(testSeconds(120))); }
 std::string rarIdle() { return rarIdleCommand() + "\n"; }
@@ -182,7 +167,7 @@ TEST(RarEndToEnd, ARarThatDoesNotFitIsRefusedOrEveryEntryLeftOutIsNamed) {
         }
         ASSERT_FALSE(r.timedOut) << r.output;
         EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
-        const auto alerts = rarAlertTexts(r.output, rarIdleCommand(), r.output.find("> alert Extract"));
+        const auto alerts = alertTextsAfter(r.output, rarIdleCommand(), r.output.find("> alert Extract"));
         ASSERT_EQ(alerts.size(), 1u) << r.output;
         if (k.refused) {
             EXPECT_EQ(alerts[0], "There is not enough free space to extract the archive.") << r.output;
@@ -247,14 +232,14 @@ TEST(RarEndToEnd, EntriesCheckedByTheirBlake2spHashAreChecked) {
     AppRun r = runApp({"--home", c.home().string()}, script, testSeconds(120));
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
-    EXPECT_EQ(rarAlertTexts(r.output, rarIdleCommand(), r.output.find("> tap blake5.rar")), std::vector<std::string>{})
+    EXPECT_EQ(alertTextsAfter(r.output, rarIdleCommand(), r.output.find("> tap blake5.rar")), std::vector<std::string>{})
         << "the whole archive extracts without a word\n"
         << r.output;
     EXPECT_EQ(fixtures::pathsBelow(docs / "whole"), (std::set<std::string>{"blake5.rar", "blake5", "blake5/crc.png",
                                                                            "blake5/hashed.png", "blake5/short.txt"}));
     EXPECT_EQ(fixtures::readText(docs / "whole" / "blake5" / "short.txt"), "hashed too\n");
     EXPECT_EQ(
-        rarAlertTexts(r.output, rarIdleCommand(), r.output.find("> tap damagedblake5.rar")),
+        alertTextsAfter(r.output, rarIdleCommand(), r.output.find("> tap damagedblake5.rar")),
         std::vector<std::string>{
             "The archive is damaged or not supported.\\nNot extracted: \u201chashed.png\u201d, \u201ccrc.png\u201d."})
         << r.output;
@@ -276,7 +261,7 @@ TEST(RarEndToEnd, AHashRecordTooShortForItsHashIsListedAndExtractedWithoutIt) {
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
     EXPECT_NE(transcriptAfter(r.output, "alert \"View File\"").find("\"a.txt\""), std::string::npos) << r.output;
-    EXPECT_EQ(rarAlertTexts(r.output, rarIdleCommand(), r.output.find("> tap Extract")), std::vector<std::string>{})
+    EXPECT_EQ(alertTextsAfter(r.output, rarIdleCommand(), r.output.find("> tap Extract")), std::vector<std::string>{})
         << r.output;
     EXPECT_EQ(fixtures::pathsBelow(docs), (std::set<std::string>{"short-hash.rar", "a.txt"})) << r.output;
     EXPECT_EQ(fixtures::readText(docs / "a.txt"), data);
