@@ -232,7 +232,8 @@ TEST(RarEndToEnd, EntriesCheckedByTheirBlake2spHashAreChecked) {
     AppRun r = runApp({"--home", c.home().string()}, script, testSeconds(120));
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.errors << r.output;
-    EXPECT_EQ(alertTextsAfter(r.output, rarIdleCommand(), r.output.find("> tap blake5.rar")), std::vector<std::string>{})
+    EXPECT_EQ(alertTextsAfter(r.output, rarIdleCommand(), r.output.find("> tap blake5.rar")),
+              std::vector<std::string>{})
         << "the whole archive extracts without a word\n"
         << r.output;
     EXPECT_EQ(fixtures::pathsBelow(docs / "whole"), (std::set<std::string>{"blake5.rar", "blake5", "blake5/crc.png",
