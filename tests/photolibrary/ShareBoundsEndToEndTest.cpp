@@ -5,8 +5,10 @@
 // and a form of thousands of new folders, which a stop signal does not wait for.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -21,6 +23,7 @@
 #include "HttpTestClient.h"
 #include "TestContainer.h"
 #include "TestTime.h"
+#include "platform/foundation/FileDescriptor.h"
 
 namespace {
 
@@ -231,19 +234,28 @@ TEST_F(ShareBounds, AFormOfThousandsOfFoldersAlikeIsBoundedAndAStopSignalEndsThe
     std::thread browser;
     bool appeared = false;
     AppRun r = served([&](uint16_t port) {
+        // The signal goes once the request is making its albums: the kernel says when one appears.
+        const platform::FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        ASSERT_TRUE(watch.valid());
+        ASSERT_GE(::inotify_add_watch(watch.get(), documents.c_str(), IN_CREATE | IN_MOVED_TO), 0);
         browser = std::thread([&reply, &form, port] {
             HttpTestClient client("127.0.0.1", port);
             reply = client.request("POST", "/?type=createdir", {{"Content-Type", "application/x-www-form-urlencoded"}},
                                    form);
         });
-        // The signal goes once the request is making its albums.
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(60));
         std::error_code error;
-        while (!(appeared = std::filesystem::exists(documents / ".a", error)) &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (!(appeared = std::filesystem::exists(documents / ".a", error))) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{watch.get(), POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0) continue;
+            alignas(inotify_event) char events[4096];
+            while (::read(watch.get(), events, sizeof events) > 0) {}
+        }
     });
-    browser.join();
+    if (browser.joinable()) browser.join();
     expectBoundedRunEnded(r);
     ASSERT_TRUE(appeared) << "no album was made";
     ASSERT_TRUE(r.secondsFromSignalToEnd);
