@@ -281,6 +281,12 @@ std::vector<AccessGate::Lock> AccessGate::locksToGive(const std::string& path, c
     return locks;
 }
 
+std::vector<std::string> AccessGate::lockedItemsWithin(const std::string& path) {
+    const auto listed = platform::ListedSpelling::of(path, FileUtil::documentDirectory());
+    if (!listed) return {path};
+    return FileManagerUtil::getAllPasswordFileList(*listed);
+}
+
 std::string AccessGate::lockedFolderHolding(const std::string& path) {
     if (const std::string source = sourceOfCopy(path); !source.empty()) return lockedFolderHolding(source);
     if (StagingItems::Way way; StagingItems::wayOf(path, &way)) {

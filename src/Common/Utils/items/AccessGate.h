@@ -88,6 +88,11 @@ public:
     // everything in it (opens, copies, moves, zips, extracts it), beyond those of `opened`, outermost
     // first: every lock on it, and those of the locked items inside it, where they really lie.
     static std::vector<Lock> locksToGive(const std::string& path, const Opened& opened = {});
+    // The locked items at or below the item at `path` (absolute), as absolute paths: those whose
+    // passwords an action on the item itself must be given (a deletion, which takes a link as itself
+    // and not what it leads to). They are asked of the item as its folder lists it: a store that
+    // ignores case finds it by other spellings too. An item nobody can name answers itself.
+    static std::vector<std::string> lockedItemsWithin(const std::string& path);
     // Whether the local documents are locked.
     static bool areLocalDocumentsLocked();
     // The innermost locked folder of Documents that holds the item at `path` (or what it is a copy
