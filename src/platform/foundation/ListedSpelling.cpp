@@ -34,14 +34,13 @@ constexpr const char* kLogClass = "ListedSpelling";
 // Every other (FAT, exFAT, NTFS, the Apple disks, network shares, FUSE file systems, ...) may find
 // an item by another spelling.
 constexpr std::string_view kOnlyAsWritten[] = {
-    "ext2",     "ext3",    "ext4",        "xfs",        "btrfs", "tmpfs",    "ramfs",  "devtmpfs", "overlay",
-    "squashfs", "erofs",   "nilfs2",      "reiserfs",   "udf",   "proc",     "sysfs",  "cgroup",   "cgroup2",
-    "devpts",   "mqueue",  "hugetlbfs",   "debugfs",    "tracefs", "securityfs", "pstore", "bpf",   "autofs",
-    "configfs", "fusectl", "binfmt_misc", "rpc_pipefs", "nsfs",  "efivarfs"};
+    "ext2",     "ext3",    "ext4",        "xfs",        "btrfs",   "tmpfs",      "ramfs",  "devtmpfs", "overlay",
+    "squashfs", "erofs",   "nilfs2",      "reiserfs",   "udf",     "proc",       "sysfs",  "cgroup",   "cgroup2",
+    "devpts",   "mqueue",  "hugetlbfs",   "debugfs",    "tracefs", "securityfs", "pstore", "bpf",      "autofs",
+    "configfs", "fusectl", "binfmt_misc", "rpc_pipefs", "nsfs",    "efivarfs"};
 
 bool findsOnlyAsWritten(std::string_view type, std::string_view superOptions) {
-    if (std::find(std::begin(kOnlyAsWritten), std::end(kOnlyAsWritten), type) == std::end(kOnlyAsWritten))
-        return false;
+    if (std::find(std::begin(kOnlyAsWritten), std::end(kOnlyAsWritten), type) == std::end(kOnlyAsWritten)) return false;
     // A tmpfs mounted to ignore case says so among its options.
     return superOptions.find("casefold") == std::string_view::npos;
 }
@@ -97,9 +96,9 @@ struct Listing {
 };
 
 bool sameStamp(const Listing& listing, const struct stat& st) {
-    return listing.device == st.st_dev && listing.inode == st.st_ino &&
-           listing.modified.tv_sec == st.st_mtim.tv_sec && listing.modified.tv_nsec == st.st_mtim.tv_nsec &&
-           listing.changed.tv_sec == st.st_ctim.tv_sec && listing.changed.tv_nsec == st.st_ctim.tv_nsec;
+    return listing.device == st.st_dev && listing.inode == st.st_ino && listing.modified.tv_sec == st.st_mtim.tv_sec &&
+           listing.modified.tv_nsec == st.st_mtim.tv_nsec && listing.changed.tv_sec == st.st_ctim.tv_sec &&
+           listing.changed.tv_nsec == st.st_ctim.tv_nsec;
 }
 
 // A stamp this far in the past when the folder was read changes with any change to the folder
