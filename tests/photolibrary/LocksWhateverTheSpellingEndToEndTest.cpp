@@ -2,7 +2,7 @@
 // case: "/.a" finds the album listed as ".A", "a.ZIP" the archive "A.zip". A lock holds whatever
 // spelling reaches its item. On the page, a browser that gave no password gets nothing of the
 // locked album or archive by another spelling (its pictures, a picture of a folder of it, its
-// listing, their thumbnails, a download) and cannot delete or zip the album by one; an open album
+// listing, their thumbnails, a download) and cannot delete, zip or add to the album by one; an open album
 // on the same disk is served by any spelling. In the console, a link another program made and a
 // bookmark, each naming a locked folder of a FAT disk in another spelling, ask its password before
 // anything of it shows.
@@ -48,11 +48,10 @@ std::vector<HttpReply> answersToAStranger(const std::string& home, const std::ve
         const size_t at = log.find(listening) + listening.size();
         HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(at))));
         for (const auto& r : requests)
-            replies.push_back(
-                r.method == "GET"
-                    ? client.get(r.target)
-                    : client.request(r.method, r.target, {{"Content-Type", "application/x-www-form-urlencoded"}},
-                                     r.body));
+            replies.push_back(r.method == "GET"
+                                  ? client.get(r.target)
+                                  : client.request(r.method, r.target,
+                                                   {{"Content-Type", "application/x-www-form-urlencoded"}}, r.body));
     };
     const AppRun served = runAppWith({"--home", home, "--no-console", "--log", "info"}, options);
     EXPECT_FALSE(served.timedOut) << served.errors;
@@ -62,8 +61,8 @@ std::vector<HttpReply> answersToAStranger(const std::string& home, const std::ve
 
 // The page's address of the thumbnail of the item at `path`, as a listing names it.
 std::string thumbnailTarget(const fs::path& path) {
-    return FileUtil::getApplicationSupportRelativePath(ThumbnailCacheFiles::getThumbFileForPath(path.string(), false,
-                                                                                                 false)) +
+    return FileUtil::getApplicationSupportRelativePath(
+               ThumbnailCacheFiles::getThumbFileForPath(path.string(), false, false)) +
            "?type=supportfile";
 }
 
@@ -108,6 +107,7 @@ TEST(LocksWhateverTheSpellingEndToEnd, ThePageGivesNothingOfALockedItemByAnother
         {"the album's listing", {"GET", "/.a?type=list" + guid, ""}, 200},
         {"the album deleted", {"POST", "/?type=delete" + guid, "items0=%2F.a%3Ftype%3Dchild"}, 200},
         {"the album zipped", {"POST", "/?type=zip" + guid, "items0=%2F.a%3Ftype%3Dchild"}, 200},
+        {"a folder made in the album", {"POST", "/.a?type=createdir" + guid, "n0=made"}, 403},
     };
     std::vector<PageRequest> requests;
     for (const auto& c : cases) requests.push_back(c.request);
@@ -117,7 +117,7 @@ TEST(LocksWhateverTheSpellingEndToEnd, ThePageGivesNothingOfALockedItemByAnother
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(replies[i].status, cases[i].status) << replies[i].body.substr(0, 300);
         const std::string& body = replies[i].body;
-        if (cases[i].request.method == "POST") {
+        if (cases[i].request.method == "POST" && cases[i].status == 200) {
             // The album's password is asked, by the name its folder lists.
             EXPECT_NE(body.find("'isSame':0"), std::string::npos) << body;
             EXPECT_NE(body.find("'dir':'.A'"), std::string::npos) << body;
@@ -127,7 +127,7 @@ TEST(LocksWhateverTheSpellingEndToEnd, ThePageGivesNothingOfALockedItemByAnother
             EXPECT_EQ(body.find("day"), std::string::npos) << body;
         }
     }
-    // Nothing was deleted.
+    // Nothing was deleted or made.
     EXPECT_EQ(fixtures::namesIn(docs / ".A"), (std::vector<std::string>{"a1.png", "day"}));
 }
 

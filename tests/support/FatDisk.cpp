@@ -41,8 +41,7 @@ pid_t start(const std::vector<std::string>& args) {
 
 int waitFor(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 
@@ -84,7 +83,8 @@ FatDisk::FatDisk(const fs::path& image, const fs::path& folder, uint64_t bytes) 
         }
     }
     const pid_t mkfs = start({"mkfs.vfat", "-n", "PZTEST", image.string()});
-    if (const int status = mkfs < 0 ? -1 : waitFor(mkfs); status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (const int status = mkfs < 0 ? -1 : waitFor(mkfs);
+        status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         whyNot_ = "mkfs.vfat (dosfstools) cannot run";
         return;
     }

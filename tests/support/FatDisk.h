@@ -46,9 +46,9 @@ private:
 
 // Ends the test when `disk` is not mounted: a skip where the host may not mount, else a failure
 // over the tool that could not run (a skip where PZ_ALLOW_SKIP asks for one).
-#define PZ_REQUIRE_FAT_DISK(disk)                                                                      \
-    do {                                                                                               \
-        if ((disk).mounted()) break;                                                                   \
+#define PZ_REQUIRE_FAT_DISK(disk)                                                                               \
+    do {                                                                                                        \
+        if ((disk).mounted()) break;                                                                            \
         if ((disk).hostMayNotMount()) GTEST_SKIP() << "a FAT disk cannot be mounted here: " << (disk).whyNot(); \
-        PZ_TOOL_CANNOT_RUN("a FAT disk could not be mounted: " + (disk).whyNot());                     \
+        PZ_TOOL_CANNOT_RUN("a FAT disk could not be mounted: " + (disk).whyNot());                              \
     } while (0)

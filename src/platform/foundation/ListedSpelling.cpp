@@ -101,16 +101,19 @@ bool sameStamp(const Listing& listing, const struct stat& st) {
            listing.changed.tv_nsec == st.st_ctim.tv_nsec;
 }
 
-// A stamp this far in the past when the folder was read changes with any change to the folder
-// later, even on a disk that keeps times to two seconds; a more recent one may not, and its listing
-// serves only the question it was read for.
-constexpr int64_t kSettledSeconds = 10;
+// A change to a folder gives it a stamp of the time of the change, to the tick its disk keeps (two
+// seconds on FAT) and as its file system last told the kernel (a second later on FUSE). A stamp
+// this far from the time the folder is read cannot be the stamp of a change made after the reading:
+// the listing is kept while the stamp stays. A nearer one could be, and its listing serves only the
+// question it was read for; so after a change the folder is read for each question for a few
+// seconds at most.
+constexpr int64_t kSettledSeconds = 5;
 
 bool isSettled(const struct stat& st) {
     const int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const int64_t latest = std::max<int64_t>(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
-    return latest + kSettledSeconds < now;
+    return latest + kSettledSeconds < now || latest > now + kSettledSeconds;
 }
 
 // The listings kept, the most recently used first.
