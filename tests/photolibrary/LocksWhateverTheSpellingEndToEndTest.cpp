@@ -5,10 +5,11 @@
 // listing, their thumbnails, a download) and cannot delete, zip or add to the album by one; an open album
 // on the same disk is served by any spelling. In the console, a link another program made and a
 // bookmark, each naming a locked folder of a FAT disk in another spelling, ask its password before
-// anything of it shows.
+// anything of it shows. A disk mounted while the program runs is asked the same way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,4 +168,38 @@ TEST(LocksWhateverTheSpellingEndToEnd, ALinkAndABookmarkInAnotherSpellingAskTheF
         for (const char* held : {"d1.png", "the day's words"})
             EXPECT_EQ(r.output.find(held), std::string::npos) << held << "\n" << r.output;
     }
+}
+
+// The memory card goes in while the program runs, at the place of an album of the same name: the
+// program asks its folders by the names they list from then on.
+TEST(LocksWhateverTheSpellingEndToEnd, ADiskMountedWhileTheProgramRunsIsAskedByTheNamesItsFoldersList) {
+    TestContainer container;
+    const fs::path docs = platform::Container::documents();
+    fs::create_directories(docs / ".Card" / "Day");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Card" / "Day").string(), "dp"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+    std::optional<testfaults::FatDisk> card;
+    std::vector<int> statuses;
+    AppRunOptions options;
+    const std::string listening = "listening on 127.0.0.1:";
+    options.signalWhenLogged = listening;
+    options.signal = SIGTERM;
+    options.whileRunning = [&](const std::string&, const std::string& log) {
+        const size_t at = log.find(listening) + listening.size();
+        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(at))));
+        // Asked once before the card is in: the album on this machine's own disk.
+        statuses.push_back(client.get("/.Card/Day?type=list").status);
+        card.emplace(container.outside() / "card.img", docs / ".Card");
+        if (!card->mounted()) return;
+        fs::create_directories(docs / ".Card" / "Day");
+        if (!fixtures::writeQuadrantPicture((docs / ".Card" / "Day" / "d1.png").string(), 64, 48)) return;
+        for (const char* target : {"/.Card/Day/d1.png?type=file", "/.Card/day/d1.png?type=file"})
+            statuses.push_back(client.get(target).status);
+    };
+    const AppRun served = runAppWith({"--home", container.home().string(), "--no-console", "--log", "info"}, options);
+    ASSERT_FALSE(served.timedOut) << served.errors;
+    ASSERT_TRUE(card.has_value()) << served.errors;
+    PZ_REQUIRE_FAT_DISK(*card);
+    EXPECT_EQ(statuses, (std::vector<int>{200, 403, 403})) << served.errors;
 }

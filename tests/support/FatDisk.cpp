@@ -90,7 +90,8 @@ FatDisk::FatDisk(const fs::path& image, const fs::path& folder, uint64_t bytes) 
     }
     // Told of every change of the mount table from here on: the mount is waited for as it happens.
     const int table = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    server_ = start({"fusefat", "-f", "-o", "rw+", image.string(), folder_.string()});
+    // Over what the folder holds, if anything: hidden while the disk is in, as a mount hides it.
+    server_ = start({"fusefat", "-f", "-o", "rw+", "-o", "nonempty", image.string(), folder_.string()});
     if (server_ < 0) {
         if (table >= 0) ::close(table);
         whyNot_ = "fusefat cannot run";

@@ -20,8 +20,8 @@ namespace testfaults {
 
 class FatDisk {
 public:
-    // Makes the image `image` of `bytes` bytes and mounts it at `folder` (created when missing; it
-    // must be empty).
+    // Makes the image `image` of `bytes` bytes and mounts it at `folder` (created when missing; what
+    // it holds is hidden while the disk is in).
     FatDisk(const std::filesystem::path& image, const std::filesystem::path& folder, uint64_t bytes = 16u << 20);
     ~FatDisk();
     FatDisk(const FatDisk&) = delete;

@@ -170,8 +170,8 @@ std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
 
 constexpr int kDeepestCopy = 4;
 
-// The locks that are the item's own at `path`: its password where it is named, and, for a link,
-// that of the place it leads to.
+// The locks that are the item's own at `path`: its password where it is named, and, for a link or
+// a name its folder lists otherwise, that of the place it leads to, as listed there.
 std::vector<AccessGate::Lock> ownLocksOf(const std::string& path) {
     std::vector<AccessGate::Lock> own;
     if (!sourceOfCopy(path).empty()) return own;
