@@ -902,7 +902,7 @@ bool UHTTPConnection::isSameWithGetList(const std::string& relative, const std::
 std::vector<std::string> UHTTPConnection::getPasswordsFiles(const std::vector<std::string>& files) const {
     std::vector<std::string> locked;
     for (const auto& f : files) {
-        auto list = FileManagerUtil::getAllPasswordFileList(f);
+        auto list = AccessGate::lockedItemsWithin(f);
         locked.insert(locked.end(), list.begin(), list.end());
     }
     const std::string guid = getGUID();

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "Common/Utils/files/FileUtil.h"
+#include "Common/Utils/items/AccessGate.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Log.h"
@@ -67,19 +68,11 @@ private:
         return challenge;
     }
 
-    // Whether a folder on the way to the item, or the item, has a password of its own.
+    // Whether a lock guards the item: a locked folder on the way, its own password, the local
+    // documents' for an archive of the root, whatever spelling the request used. Nobody here has
+    // given any of them.
     static bool isLocked(const std::string& relative) {
-        std::string prefix;
-        size_t start = 0;
-        for (;;) {
-            while (start < relative.size() && relative[start] == '/') ++start;
-            if (start >= relative.size()) return false;
-            size_t end = relative.find('/', start);
-            if (end == std::string::npos) end = relative.size();
-            prefix += "/" + relative.substr(start, end - start);
-            if (!WiFiShareBase::getCurrentPassword(prefix).empty()) return true;
-            start = end;
-        }
+        return !AccessGate::mayReach(FileUtil::documentDirectory() + relative);
     }
 
     const bool guarded_;

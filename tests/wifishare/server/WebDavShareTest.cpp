@@ -1,6 +1,7 @@
 // WebDavShareTest.cpp — the documents file server: Documents as plain static files on loopback by
 // default; on the network behind the sharing password (HTTP Basic authentication) with folder
-// passwords in force; links never followed; starting and stopping idempotent.
+// passwords in force, whatever spelling a disk that ignores case finds an item by; links never
+// followed; starting and stopping idempotent.
 #include "wifishare/server/WebDavShare.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/settings/LoginPasswordUtil.h"
+#include "FatDisk.h"
 #include "HttpTestClient.h"
 #include "TestContainer.h"
 #include "platform/foundation/Base64.h"
@@ -100,5 +102,23 @@ TEST_F(DocumentsServer, OnTheNetworkTheSharingPasswordAndFolderPasswordsHold) {
     auto throttled = http.get("/a%20b.txt", {basic("share pw")});
     EXPECT_EQ(throttled.status, 429);
     EXPECT_TRUE(throttled.header("Retry-After").has_value());
+    share->stopHttpServer();
+}
+
+// A disk that ignores case (a memory card in Documents) finds "locked" as "Locked": the folder's
+// lock holds whichever spelling the request used.
+TEST_F(DocumentsServer, OnTheNetworkALockHoldsWhateverSpellingADiskThatIgnoresCaseFindsItBy) {
+    testfaults::FatDisk card(container.outside() / "card.img", docs / "Card");
+    PZ_REQUIRE_FAT_DISK(card);
+    writeShared(docs / "Card" / "Locked" / "secret.txt", "secret");
+    writeShared(docs / "Card" / "open.txt", "open");
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / "Card" / "Locked").string(), "pw"));
+    auto share = WebDavShare::create("", 0);
+    share->startHttpServer();
+    ASSERT_TRUE(share->isRunning());
+    HttpTestClient http("127.0.0.1", share->port());
+    for (const char* target : {"/Card/Locked/secret.txt", "/Card/locked/secret.txt", "/Card/LOCKED/Secret.TXT"})
+        EXPECT_EQ(http.get(target).status, 403) << target;
+    EXPECT_EQ(http.get("/Card/OPEN.txt").body, "open");
     share->stopHttpServer();
 }

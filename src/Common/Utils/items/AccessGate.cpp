@@ -13,6 +13,7 @@
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/services/ArchiveTypesOnOffer.h"
 #include "platform/foundation/FileStatus.h"
+#include "platform/foundation/ListedSpelling.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
 
@@ -69,33 +70,54 @@ bool isLocalDocument(const std::string& relative, const std::string& path) {
 // so no password opens it and no asker has it.
 const AccessGate::Lock kLeftoverLock = "left by a move or copy that never ended";
 
+// The lock of an item found under a name its folder does not list, where no name it lists is that
+// item: nobody can say which item it is, so no password opens it and no asker has it.
+const AccessGate::Lock kUnlistedLock = "found under a name its folder does not list";
+
 // Where the item at `path` (absolute, below Documents) really lies: every link on the way to it
-// below Documents followed, written below Documents as the program names it. `path` itself when no
-// link is on the way (one status read per folder below Documents: the common case costs no more),
-// when one cannot be followed (a loop), and for anything outside Documents. Another program on the
-// device may put a link there; what it leads to is what a reader of it reads.
-std::string realPlace(const std::string& path) {
+// below Documents followed, written below Documents as the program names it, and every name as its
+// folder lists it. `path` itself when no link is on the way and every name is listed as written
+// (one status read per folder below Documents, and on a store that finds names only as written
+// nothing more: the common case costs no more), when a link cannot be followed (a loop), and for
+// anything outside Documents; none when an item is found under a name that no listed name can be
+// matched to. Another program on the device may put a link there; what it leads to is what a
+// reader of it reads. A store that ignores case (a FAT disk) finds ".A" by "/.a" too: what is read
+// through that spelling is what ".A" holds, whose locks are named by the listed name.
+std::optional<std::string> realPlace(const std::string& path) {
     const std::string docs = FileUtil::documentDirectory();
     if (docs.empty() || path.size() <= docs.size() + 1 || !isAtOrBelow(path, docs)) return path;
+    // Where no store mounted may find another spelling, the names need no asking at all.
+    const auto stores = platform::ListedSpelling::stores();
+    std::optional<dev_t> holder;  // the store of the folder the next name is looked up in
+    if (stores.any())
+        if (const auto st = platform::FileStatus::target(docs)) holder = st->st_dev;
     bool linked = false;
+    bool spelled = false;  // a name on the way was looked up where another spelling may find it
     for (size_t end = docs.size() + 1; !linked; ++end) {
         end = path.find('/', end);
         const std::string prefix = path.substr(0, end);
         const auto st = platform::FileStatus::entry(prefix);
-        if (!st) return path;  // nothing below a missing folder can be a link either
+        if (!st) break;  // nothing below a missing folder can be a link either
+        spelled = spelled || (holder && stores.mayFindOtherSpellings(*holder));
+        holder = st->st_dev;
         linked = S_ISLNK(st->st_mode);
         if (end == std::string::npos) break;
     }
-    if (!linked) return path;
+    std::string place = path;
     std::error_code ec;
-    const std::string real = std::filesystem::weakly_canonical(path, ec).string();
-    if (ec || real.empty()) return path;
-    // Documents itself may be named through links of the device's own (a home in a linked folder).
-    const std::string realDocs = std::filesystem::weakly_canonical(docs, ec).string();
-    if (ec || realDocs.empty()) return real;
-    if (real == realDocs) return docs;
-    if (isAtOrBelow(real, realDocs)) return docs + real.substr(realDocs.size());
-    return real;
+    if (const std::string real = linked ? std::filesystem::weakly_canonical(path, ec).string() : std::string();
+        !ec && !real.empty()) {
+        // Documents itself may be named through links of the device's own (a home in a linked folder).
+        const std::string realDocs = std::filesystem::weakly_canonical(docs, ec).string();
+        if (ec || realDocs.empty()) place = real;
+        else if (real == realDocs) place = docs;
+        else if (isAtOrBelow(real, realDocs)) place = docs + real.substr(realDocs.size());
+        else place = real;
+        // Where it leads may lie on another store: its names are asked there.
+        spelled = stores.any();
+    }
+    if (!spelled) return place;
+    return platform::ListedSpelling::of(place, docs);
 }
 
 // The locks on the way to `path` as it is named, its own among them, outermost first.
@@ -132,9 +154,11 @@ std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
         // A link is guarded by what guards the place it leads to, and by the locks on the way to
         // its own name too (a person passed those to reach it): the last one, when the place is
         // locked on its own, is the link's own lock.
-        if (const std::string real = realPlace(path); real != path) {
+        const auto real = realPlace(path);
+        if (!real) return {kUnlistedLock};
+        if (*real != path) {
             std::vector<AccessGate::Lock> locks = locksOfNamed(path);
-            for (auto& lock : locksOf(real, depth - 1)) {
+            for (auto& lock : locksOf(*real, depth - 1)) {
                 locks.erase(std::remove(locks.begin(), locks.end(), lock), locks.end());
                 locks.push_back(std::move(lock));
             }
@@ -146,15 +170,17 @@ std::vector<AccessGate::Lock> locksOf(const std::string& path, int depth) {
 
 constexpr int kDeepestCopy = 4;
 
-// The locks that are the item's own at `path`: its password where it is named, and, for a link,
-// that of the place it leads to.
+// The locks that are the item's own at `path`: its password where it is named, and, for a link or
+// a name its folder lists otherwise, that of the place it leads to, as listed there.
 std::vector<AccessGate::Lock> ownLocksOf(const std::string& path) {
     std::vector<AccessGate::Lock> own;
     if (!sourceOfCopy(path).empty()) return own;
     const std::string named = documentsRelative(path);
     if (!named.empty()) own.push_back(named);
-    if (const std::string real = realPlace(path); real != path)
-        if (const std::string there = documentsRelative(real); !there.empty()) addLock(own, there);
+    const auto real = realPlace(path);
+    if (!real) own.push_back(kUnlistedLock);
+    else if (*real != path)
+        if (const std::string there = documentsRelative(*real); !there.empty()) addLock(own, there);
     return own;
 }
 
@@ -188,7 +214,7 @@ AccessGate::Opened AccessGate::Opened::with(const Lock& lock) const {
 }
 
 bool AccessGate::Opened::has(const Lock& lock) const {
-    if (lock == kLeftoverLock) return false;  // not even by a screen shown inside one
+    if (lock == kLeftoverLock || lock == kUnlistedLock) return false;  // not even by a screen shown inside one
     return std::find(locks_.begin(), locks_.end(), lock) != locks_.end() || (has_ && has_(lock));
 }
 
@@ -224,15 +250,17 @@ bool AccessGate::hasOwnLock(const std::string& path) {
     // name is refused it, as a locked item without its password is, whenever a lock guards it.
     if (StagingItems::isOnItsWay(path)) return !locksOn(path).empty();
     for (const Lock& lock : ownLocksOf(path))
-        if (FileManagerUtil::isPasswordItem(lock)) return true;
+        if (lock == kUnlistedLock || FileManagerUtil::isPasswordItem(lock)) return true;
     return false;
 }
 
 bool AccessGate::opensOwnLock(const std::string& path, const std::string& given) {
     if (!hasOwnLock(path) || StagingItems::isOnItsWay(path)) return false;
     // A link whose name is locked too opens with a password that opens both.
-    for (const Lock& lock : ownLocksOf(path))
+    for (const Lock& lock : ownLocksOf(path)) {
+        if (lock == kUnlistedLock) return false;
         if (FileManagerUtil::isPasswordItem(lock) && !FileManagerUtil::isSamePasswordItem(lock, given)) return false;
+    }
     return true;
 }
 
@@ -240,7 +268,7 @@ std::vector<AccessGate::Lock> AccessGate::locksToGive(const std::string& path, c
     std::vector<Lock> locks;
     for (Lock& lock : locksOn(path))
         if (!opened.has(lock)) addLock(locks, std::move(lock));
-    const std::string real = realPlace(path);
+    const std::string real = realPlace(path).value_or(path);
     for (const std::string& item : {path, real}) {
         for (const auto& locked : FileManagerUtil::getAllPasswordFileList(item)) {
             // Below a link, a locked item is reached through the link only where it really lies.
@@ -253,6 +281,12 @@ std::vector<AccessGate::Lock> AccessGate::locksToGive(const std::string& path, c
     return locks;
 }
 
+std::vector<std::string> AccessGate::lockedItemsWithin(const std::string& path) {
+    const auto listed = platform::ListedSpelling::of(path, FileUtil::documentDirectory());
+    if (!listed) return {path};
+    return FileManagerUtil::getAllPasswordFileList(*listed);
+}
+
 std::string AccessGate::lockedFolderHolding(const std::string& path) {
     if (const std::string source = sourceOfCopy(path); !source.empty()) return lockedFolderHolding(source);
     if (StagingItems::Way way; StagingItems::wayOf(path, &way)) {
@@ -260,7 +294,7 @@ std::string AccessGate::lockedFolderHolding(const std::string& path) {
         return there.empty() ? lockedFolderHolding(way.source) : there;
     }
     // Through a link, the folder that holds what it leads to.
-    if (const std::string real = realPlace(path); real != path) {
+    if (const std::string real = realPlace(path).value_or(path); real != path) {
         const std::string there = lockedFolderHolding(real);
         if (!there.empty()) return there;
     }
@@ -301,6 +335,10 @@ bool AccessGate::carryLocks(const std::vector<std::string>& sources, const std::
                 std::find(needed.begin(), needed.end(), lock) == needed.end())
                 needed.push_back(lock);
     if (needed.empty()) return true;
+    // An item nobody can name goes into nothing made.
+    if (std::find(needed.begin(), needed.end(), kUnlistedLock) != needed.end())
+        return platform::setError(error, platform::Error::withDescription(kErrorDomain, kLocksNotCarried,
+                                                                          "what it is made of cannot be reached"));
     const std::string documents = FileUtil::documentDirectory();
     // The file made can hold one password: every lock it takes must have that one.
     const auto password = FileManagerUtil::getFilePassword(documents + needed.front());
@@ -331,7 +369,7 @@ bool AccessGate::carryLocksOfAll(const std::vector<std::string>& sources, const 
             continue;
         }
         // What a link holds is what the place it leads to holds.
-        const std::string real = realPlace(source);
+        const std::string real = realPlace(source).value_or(source);
         for (const std::string& item : {source, real}) {
             for (const auto& locked : FileManagerUtil::getAllPasswordFileList(item))
                 if (locked != item && isAtOrBelow(locked, item)) all.push_back(locked);

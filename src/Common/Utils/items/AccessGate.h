@@ -25,6 +25,11 @@
 // is guarded by the locks of its place (the place's own lock is the link's own, which it shows and
 // asks when opened) as well as by those on the way to its name.
 //
+// So is an item that a store ignoring case finds by another spelling (a FAT disk finds the album
+// ".A" by "/.a", the archive "A.zip" by "a.ZIP"): its locks are asked by the name its folder lists
+// (ListedSpelling), whatever spelling the request, the console or a record used. An item found
+// under a name no listed name can be matched to is reached by nobody.
+//
 // Who asks says what they opened (Opened): a screen showing a folder opened every lock on the way
 // to it (each asked its password before it showed), the local documents' list their lock too, a
 // browser of the page the locks its visit gave the passwords of, the album list and a picker
@@ -88,6 +93,11 @@ public:
     // everything in it (opens, copies, moves, zips, extracts it), beyond those of `opened`, outermost
     // first: every lock on it, and those of the locked items inside it, where they really lie.
     static std::vector<Lock> locksToGive(const std::string& path, const Opened& opened = {});
+    // The locked items at or below the item at `path` (absolute), as absolute paths: those whose
+    // passwords an action on the item itself must be given (a deletion, which takes a link as itself
+    // and not what it leads to). They are asked of the item as its folder lists it: a store that
+    // ignores case finds it by other spellings too. An item nobody can name answers itself.
+    static std::vector<std::string> lockedItemsWithin(const std::string& path);
     // Whether the local documents are locked.
     static bool areLocalDocumentsLocked();
     // The innermost locked folder of Documents that holds the item at `path` (or what it is a copy
