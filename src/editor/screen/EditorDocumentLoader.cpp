@@ -12,8 +12,13 @@
 #include "editor/screen/EditorDocumentSaver.h"
 #include "editor/syntax/EditorUtils.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+
+namespace {
+constexpr const char* kLogClass = "EditorDocumentLoader";
+}  // namespace
 
 EditorDocumentLoader::Reading EditorDocumentLoader::read(const std::string& path,
                                                          const std::optional<std::string>& encoding) {
@@ -71,6 +76,9 @@ void EditorDocumentLoader::open() {
         // A copy that would not have the text's locks is not made, and the user learns why.
         std::string notKept;
         if (keptError.domain == AccessGate::kErrorDomain) notKept = EditorDocumentSaver::copyNotLockedNotice(keptError);
+        if (reading.text)
+            PZ_LOG(kLogClass, "open", "{}: {} units in {} lines read, handed to the screen",
+                   FileUtil::getFileName(path), reading.text->size(), lines.lineCount());
         // Taken only while this reading is the screen's job.
         job.onMain([&] {
             opened(std::move(reading), std::move(lines), std::move(kept));
