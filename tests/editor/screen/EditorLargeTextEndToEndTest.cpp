@@ -26,7 +26,8 @@ namespace {
 
 constexpr size_t kLineBreaks = size_t(60) << 20;
 const std::string kShownLines = std::to_string(kLineBreaks + 1) + " lines";
-// How long the end waits in all for the jobs still running (the program's own bound).
+// The end's bound: it waits at most this long for the jobs still running, and no job of the editor
+// holds it here (the reading job waiting to hand its text over is let go at once).
 constexpr double kEndWaitsForJobs = 3;
 
 // The processor time (user and system, in seconds) that process `pid` has used so far, all its
@@ -119,7 +120,7 @@ TEST(EditorLargeTextEndToEnd, AStopSignalWhileTheTextIsHandedOverEndsTheProgramW
     EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
     EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output.substr(0, 4000);
     ASSERT_TRUE(r.secondsFromSignalToEnd) << r.errors.substr(0, 4000);
-    EXPECT_LE(*r.secondsFromSignalToEnd, kEndWaitsForJobs + testSeconds(3)) << "seconds from the stop to the end";
+    EXPECT_LE(*r.secondsFromSignalToEnd, testSeconds(kEndWaitsForJobs)) << "seconds from the stop to the end";
     platform::UserDefaults written(platform::UserDefaults::standard().filePath());
     EXPECT_EQ(written.integerForKey(SystemUtils::kLoginTimesKey), 1) << written.filePath();
 }
