@@ -121,7 +121,8 @@ TEST(TextLines, TextsOfSeveralChunksAnswerAsTheirLinesFoundOneByOne) {
          u"first\nsecond\n" + repeated(u'x', 3 * kChunk + 11) + u"\nlast"},
         {"one line of four chunks", repeated(u'y', 4 * kChunk)},
         {"lines of every length, ending with a line feed", mixedLines(5 * kChunk + 100) + u"\n"},
-        {"a line feed on each seam", [] {
+        {"a line feed on each seam",
+         [] {
              std::u16string t = repeated(u'z', 4 * kChunk);
              for (uint64_t i = kChunk - 1; i < t.size(); i += kChunk) t[i] = u'\n';
              return t;
