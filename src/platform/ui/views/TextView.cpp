@@ -87,7 +87,6 @@ void TextView::storageEdited(uint32_t mask, Range range, int64_t delta) {
         counted_.reset();
         if (!applying_) {
             // Someone else changed the text: keep the selection inside it.
-            const uint64_t n = storage_->length();
             selection_.location = std::min(selection_.location, n);
             selection_.length = std::min(selection_.length, n - selection_.location);
             marked_.reset();
