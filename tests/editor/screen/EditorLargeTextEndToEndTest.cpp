@@ -26,6 +26,18 @@ namespace {
 
 constexpr size_t kLineBreaks = size_t(60) << 20;
 const std::string kShownLines = std::to_string(kLineBreaks + 1) + " lines";
+// What the program may hold with the text open: itself and its text of two bytes a unit (a record a
+// line was some 16 bytes more), in this build's terms. ThreadSanitizer's shadow memory takes several
+// times what the program itself touches.
+uint64_t largeTextResidentBound() {
+    constexpr uint64_t kBound = uint64_t(400) << 20;
+#if defined(__SANITIZE_THREAD__)
+    return kBound * 4;
+#else
+    return residentBoundOfThisBuild(kBound);
+#endif
+}
+
 // The end's bound: it waits at most this long for the jobs still running, and no job of the editor
 // holds it here (the reading job waiting to hand its text over is let go at once).
 constexpr double kEndWaitsForJobs = 3;
@@ -86,8 +98,7 @@ TEST(EditorLargeTextEndToEnd, ATextOfMillionsOfLinesOpensWithoutHoldingTheMainTh
                           [&](const std::string&, const std::string&) { after = largeTextProcessorTimes(pid); },
                           "quit\n"}};
     options.timeoutSeconds = testSeconds(300);
-    // The program and its text of two bytes a unit; a record a line was some 16 bytes more.
-    options.residentLimitBytes = residentBoundOfThisBuild(uint64_t(400) << 20);
+    options.residentLimitBytes = largeTextResidentBound();
     AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
     ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
     EXPECT_FALSE(r.residentLimitPassed) << r.peakResidentBytes;
