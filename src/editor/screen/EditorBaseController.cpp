@@ -160,11 +160,12 @@ void EditorBaseController::LoaderScreen::startReading(std::function<void(ScreenJ
     });
 }
 
-void EditorBaseController::LoaderScreen::textOpened(std::u16string text, bool replaced, std::string keptCopy) {
+void EditorBaseController::LoaderScreen::textOpened(std::u16string text, ui::TextLines lines, bool replaced,
+                                                    std::string keptCopy) {
     auto& s = screen_;
     s.saver_.opened(replaced, std::move(keptCopy));
     s.formatParser_->checkTag(text);
-    s.textView_->setString(std::move(text));
+    s.textView_->setString(std::move(text), std::move(lines));
     s.isTextLoaded_ = true;
     s.refreshEditItem();
     if (s.isViewDidLoad_) s.readingPosition_.gotoLastPosition();

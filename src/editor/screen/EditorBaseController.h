@@ -319,7 +319,8 @@ private:
         std::string documentPath() override { return screen_.filePath_; }
         void startReading(std::function<void(ScreenJob&)> body) override;
         void readingEnded() override { screen_.stopAnimating(); }
-        void textOpened(std::u16string text, bool replaced, std::string keptCopy) override;
+        void textOpened(std::u16string text, platform::ui::TextLines lines, bool replaced,
+                        std::string keptCopy) override;
         void textReadAgain(std::u16string text, bool replaced) override;
         void textUnreadable() override { screen_.readFailed(false); }
         void tell(const std::string& message) override { screen_.showFailureMessage(message); }

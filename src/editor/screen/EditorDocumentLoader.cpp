@@ -12,8 +12,13 @@
 #include "editor/screen/EditorDocumentSaver.h"
 #include "editor/syntax/EditorUtils.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+
+namespace {
+constexpr const char* kLogClass = "EditorDocumentLoader";
+}  // namespace
 
 EditorDocumentLoader::Reading EditorDocumentLoader::read(const std::string& path,
                                                          const std::optional<std::string>& encoding) {
@@ -61,6 +66,9 @@ void EditorDocumentLoader::open() {
     screen_.startReading([this, path, encoding](ScreenJob& job) {
         Reading reading = read(path, encoding);
         if (job.isCancelled()) return;  // the overlay's cancel closed the screen already
+        // The lines are counted here, not by the screen as it takes the text.
+        platform::ui::TextLines lines;
+        if (reading.text && !lines.count(*reading.text, [&job] { return job.isCancelled(); })) return;
         std::string kept;
         platform::Error keptError;
         if (reading.text && !EditorBak::isAmongBackups(path))
@@ -68,19 +76,22 @@ void EditorDocumentLoader::open() {
         // A copy that would not have the text's locks is not made, and the user learns why.
         std::string notKept;
         if (keptError.domain == AccessGate::kErrorDomain) notKept = EditorDocumentSaver::copyNotLockedNotice(keptError);
+        if (reading.text)
+            PZ_LOG(kLogClass, "open", "{}: {} units in {} lines read, handed to the screen",
+                   FileUtil::getFileName(path), reading.text->size(), lines.lineCount());
         // Taken only while this reading is the screen's job.
         job.onMain([&] {
-            opened(std::move(reading), std::move(kept));
+            opened(std::move(reading), std::move(lines), std::move(kept));
             if (!notKept.empty()) screen_.tell(notKept);
         });
         screen_.readingEnded();
     });
 }
 
-void EditorDocumentLoader::opened(Reading reading, std::string keptCopy) {
+void EditorDocumentLoader::opened(Reading reading, platform::ui::TextLines lines, std::string keptCopy) {
     encoding_ = reading.encoding;
     if (!reading.text) return screen_.textUnreadable();
-    screen_.textOpened(std::move(*reading.text), reading.replaced, std::move(keptCopy));
+    screen_.textOpened(std::move(*reading.text), std::move(lines), reading.replaced, std::move(keptCopy));
 }
 
 void EditorDocumentLoader::readAgain(std::optional<std::string> encoding) {

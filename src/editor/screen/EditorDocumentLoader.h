@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/views/TextLines.h"
 
 class ScreenJob;
 
@@ -40,8 +41,10 @@ public:
         virtual void startReading(std::function<void(ScreenJob&)> body) = 0;
         // The job's reading ended (its job's thread): the overlay goes.
         virtual void readingEnded() = 0;
-        // The text read at opening; `keptCopy`: the copy of the file kept in the backup folder ("" none).
-        virtual void textOpened(std::u16string text, bool replaced, std::string keptCopy) = 0;
+        // The text read at opening with its lines (counted on the job, which a text of millions of
+        // lines keeps busy a while); `keptCopy`: the copy of the file kept in the backup folder ("" none).
+        virtual void textOpened(std::u16string text, platform::ui::TextLines lines, bool replaced,
+                                std::string keptCopy) = 0;
         // The text read again in another encoding, in place of the one shown.
         virtual void textReadAgain(std::u16string text, bool replaced) = 0;
         // Nothing was read at opening.
@@ -71,7 +74,7 @@ public:
     void encodingChosen(const platform::Notification& notification);
 
 private:
-    void opened(Reading reading, std::string keptCopy);
+    void opened(Reading reading, platform::ui::TextLines lines, std::string keptCopy);
 
     Screen& screen_;
     std::optional<std::string> encoding_ = std::string(kAutomatic);

@@ -25,7 +25,7 @@ struct LoaderStandInScreen : EditorDocumentLoader::Screen {
         jobs.start<ScreenJob>(std::make_shared<ScreenJob>(), alive, std::move(body), "reading");
     }
     void readingEnded() override { readingEnded_ = true; }
-    void textOpened(std::u16string text, bool replaced, std::string keptCopy) override {
+    void textOpened(std::u16string text, platform::ui::TextLines, bool replaced, std::string keptCopy) override {
         handed.push_back("opened " + platform::Utf::toUtf8Lenient(text) + (replaced ? " (replaced)" : "") + " kept [" +
                          FileUtil::getFileName(keptCopy) + "]");
     }

@@ -20,73 +20,36 @@ bool isLead(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isTrail(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 }  // namespace
 
-// Hard lines and their wrapped rows. Line starts follow each edit; rows are counted again after
-// every edit and width change (one pass over the line starts).
+// Hard lines and their wrapped rows, found in the text as they are asked for (TextLines): what a
+// text of millions of lines costs is a record per chunk of it, and a question reads a chunk at most.
 struct TextView::Layout {
-    std::vector<uint64_t> starts{0};
-    std::vector<uint64_t> rowsBefore{0, 1};  // rows of the lines before line i; the last entry is the total
-    uint64_t perRow = 1;
+    TextLines lines;
     double advance = 8.5;
     double rowHeight = 20.4;
 
-    void rebuild(const std::u16string& t) {
-        starts.assign(1, 0);
-        for (size_t i = 0; i < t.size(); ++i)
-            if (t[i] == u'\n') starts.push_back(i + 1);
-    }
-    // The units [loc, loc + newLen) replaced what was [loc, loc + newLen - delta).
-    void edit(const std::u16string& t, uint64_t loc, uint64_t newLen, int64_t delta) {
-        const uint64_t oldEnd = static_cast<uint64_t>(static_cast<int64_t>(loc + newLen) - delta);
-        auto first = std::upper_bound(starts.begin(), starts.end(), loc);
-        auto last = std::upper_bound(first, starts.end(), oldEnd);
-        for (auto it = last; it != starts.end(); ++it) *it = static_cast<uint64_t>(static_cast<int64_t>(*it) + delta);
-        std::vector<uint64_t> fresh;
-        for (uint64_t i = loc; i < loc + newLen && i < t.size(); ++i)
-            if (t[i] == u'\n') fresh.push_back(i + 1);
-        const auto at = first - starts.begin();
-        starts.erase(first, last);
-        starts.insert(starts.begin() + at, fresh.begin(), fresh.end());
-    }
-    uint64_t lineEnd(const std::u16string& t, size_t line) const {
-        return line + 1 < starts.size() ? starts[line + 1] - 1 : t.size();
-    }
-    void measure(const std::u16string& t, double width, const Font& font) {
+    uint64_t perRow() const { return lines.perRow(); }
+    void measure(double width, const Font& font) {
         advance = TextMetrics::advance(font);
         rowHeight = TextMetrics::lineHeight(font);
         const double usable = width - 2 * kLinePadding;
-        perRow = std::max<uint64_t>(1, usable > 0 ? static_cast<uint64_t>(std::floor(usable / advance)) : 1);
-        rowsBefore.resize(starts.size() + 1);
-        uint64_t rows = 0;
-        for (size_t i = 0; i < starts.size(); ++i) {
-            rowsBefore[i] = rows;
-            const uint64_t len = lineEnd(t, i) - starts[i];
-            rows += std::max<uint64_t>(1, (len + perRow - 1) / perRow);
-        }
-        rowsBefore[starts.size()] = rows;
+        lines.setPerRow(std::max<uint64_t>(1, usable > 0 ? static_cast<uint64_t>(std::floor(usable / advance)) : 1));
     }
-    size_t lineOf(uint64_t index) const {
-        return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), index) - starts.begin() - 1);
-    }
-    size_t lineOfRow(uint64_t row) const {
-        auto it = std::upper_bound(rowsBefore.begin(), rowsBefore.end() - 1, row);
-        return static_cast<size_t>(it - rowsBefore.begin() - 1);
-    }
-    uint64_t totalRows() const { return rowsBefore.back(); }
+    uint64_t totalRows() const { return lines.rowCount(); }
     // Row (overall) and column in the row of the caret before unit `index`.
-    std::pair<uint64_t, uint64_t> rowAndColumn(const std::u16string& t, uint64_t index) const {
-        const size_t line = lineOf(index);
-        const uint64_t col = index - starts[line];
-        const uint64_t len = lineEnd(t, line) - starts[line];
+    std::pair<uint64_t, uint64_t> rowAndColumn(std::u16string_view t, uint64_t index) const {
+        const TextLines::Line line = lines.lineAt(t, index);
+        const uint64_t perRow = this->perRow();
+        const uint64_t col = index - line.start;
         uint64_t row = col / perRow, x = col % perRow;
-        if (col > 0 && col == len && x == 0) --row, x = perRow;  // the end of a full row stays on it
-        return {rowsBefore[line] + row, x};
+        if (col > 0 && col == line.length() && x == 0) --row, x = perRow;  // the end of a full row stays on it
+        return {line.rowsBefore + row, x};
     }
     // The unit at column `x` of overall row `row` (clamped to the row's characters).
-    uint64_t positionAt(const std::u16string& t, uint64_t row, uint64_t x) const {
+    uint64_t positionAt(std::u16string_view t, uint64_t row, uint64_t x) const {
         row = std::min(row, totalRows() - 1);
-        const size_t line = lineOfRow(row);
-        const uint64_t len = lineEnd(t, line) - starts[line];
-        return starts[line] + std::min(len, (row - rowsBefore[line]) * perRow + std::min(x, perRow));
+        const TextLines::Line line = lines.lineOfRow(t, row);
+        const uint64_t perRow = this->perRow();
+        return line.start + std::min(line.length(), (row - line.rowsBefore) * perRow + std::min(x, perRow));
     }
 };
 
@@ -106,16 +69,24 @@ const TextView::Layout& TextView::layout() const { return *layout_; }
 
 void TextView::connectStorage() {
     storage_->setEditObserver([this](uint32_t mask, Range range, int64_t delta) { storageEdited(mask, range, delta); });
-    layout_->rebuild(storage_->string());
+    layout_->lines = TextLines(storage_->string());
     updateContentSize();
 }
 
 void TextView::storageEdited(uint32_t mask, Range range, int64_t delta) {
     if (mask & EditedCharacters) {
-        layout_->edit(storage_->string(), range.location, range.length, delta);
+        const uint64_t n = storage_->length();
+        if (counted_ && counted_->length() == n && range.location == 0 && range.length == n) {
+            // The whole text was set with its lines counted already.
+            const uint64_t perRow = layout_->perRow();
+            layout_->lines = std::move(*counted_);
+            layout_->lines.setPerRow(perRow);
+        } else {
+            layout_->lines.edit(storage_->string(), range.location, range.length, delta);
+        }
+        counted_.reset();
         if (!applying_) {
             // Someone else changed the text: keep the selection inside it.
-            const uint64_t n = storage_->length();
             selection_.location = std::min(selection_.location, n);
             selection_.length = std::min(selection_.length, n - selection_.location);
             marked_.reset();
@@ -126,7 +97,7 @@ void TextView::storageEdited(uint32_t mask, Range range, int64_t delta) {
 
 void TextView::updateContentSize() {
     const Font metricsFont = storage_->length() ? storage_->attributesAtIndex(0).font : font_;
-    layout_->measure(storage_->string(), frame().width(), metricsFont);
+    layout_->measure(frame().width(), metricsFont);
     const double h = kInsetTop + static_cast<double>(layout_->totalRows()) * layout_->rowHeight + kInsetBottom;
     setContentSize({frame().width(), h});
     const Point max = maximumContentOffset();
@@ -170,9 +141,15 @@ void TextView::setString(std::u16string&& text) {
     applying_ = true;
     storage_->setString(std::move(text), TextAttributes{font_, textColor_, {}});
     applying_ = false;
+    counted_.reset();
     undo_.removeAllActions();
     marked_.reset();
     selection_ = {storage_->length(), 0};
+}
+
+void TextView::setString(std::u16string&& text, TextLines&& lines) {
+    counted_ = std::move(lines);
+    setString(std::move(text));
 }
 
 void TextView::setFont(const Font& f) {
@@ -283,7 +260,7 @@ Range TextView::visibleRange() {
     const uint64_t r0 = top < 0 ? 0 : static_cast<uint64_t>(top);
     const uint64_t r1 = bottom < 0 ? 0 : static_cast<uint64_t>(bottom);
     const uint64_t start = layout_->positionAt(t, r0, 0);
-    uint64_t end = layout_->positionAt(t, r1, layout_->perRow);
+    uint64_t end = layout_->positionAt(t, r1, layout_->perRow());
     // The last visible row ends with its line feed.
     if (end < t.size() && t[end] == u'\n') ++end;
     if (r1 + 1 >= layout_->totalRows()) end = t.size();
@@ -301,13 +278,15 @@ void TextView::scrollRangeToVisible(Range range) {
     scrollRectToVisible({0, r.minY(), 1, r.height()}, false);
 }
 
-size_t TextView::lineCount() { return layout_->starts.size(); }
+size_t TextView::lineCount() { return layout_->lines.lineCount(); }
 
 uint64_t TextView::lineStart(size_t line) {
-    return line < layout_->starts.size() ? layout_->starts[line] : storage_->length();
+    return line < layout_->lines.lineCount() ? layout_->lines.line(storage_->string(), line).start : storage_->length();
 }
 
-size_t TextView::lineOfPosition(uint64_t index) { return layout_->lineOf(std::min(index, storage_->length())); }
+size_t TextView::lineOfPosition(uint64_t index) {
+    return layout_->lines.lineAt(storage_->string(), std::min(index, storage_->length())).index;
+}
 
 // ---- Keyboard ----
 
@@ -474,12 +453,12 @@ std::string TextView::describeSelf() const {
     std::string line = "TextView";
     if (isFirstResponder()) line += " (editing)";
     if (!editable_) line += " (read-only)";
-    const size_t lines = layout_->starts.size();
+    const size_t lines = layout_->lines.lineCount();
     if (storage_->length() == 0) return line + ", empty" + (isFirstResponder() ? ", caret 1:1" : "");
     line += fmt::format(", {} line{}", lines, lines == 1 ? "" : "s");
     auto where = [&](uint64_t index) {
-        const size_t l = layout_->lineOf(index);
-        return fmt::format("{}:{}", l + 1, index - layout_->starts[l] + 1);
+        const TextLines::Line l = layout_->lines.lineAt(storage_->string(), index);
+        return fmt::format("{}:{}", l.index + 1, index - l.start + 1);
     };
     if (selection_.length > 0) line += ", selection " + where(selection_.location) + "-" + where(selection_.end());
     else if (isFirstResponder()) line += ", caret " + where(selection_.location);
@@ -498,16 +477,17 @@ void TextView::describe(std::string& out, int indent) const {
     const auto& t = storage_->string();
     if (t.empty()) return;
     const Range visible = self.visibleRange();
-    const size_t first = layout_->lineOf(visible.location);
+    const TextLines& lines = layout_->lines;
     // The line after a final line feed is visible when the end of the text is.
     const size_t last = visible.end() >= t.size()
-                            ? layout_->lineOf(t.size())
-                            : layout_->lineOf(visible.length ? visible.end() - 1 : visible.location);
+                            ? lines.lineCount() - 1
+                            : lines.lineAt(t, visible.length ? visible.end() - 1 : visible.location).index;
     const bool showCaret = isFirstResponder() && selection_.length == 0;
     const std::string pad(static_cast<size_t>(indent + 1) * 2, ' ');
     const int width = static_cast<int>(fmt::formatted_size("{}", last + 1));
-    for (size_t l = first; l <= last && l < layout_->starts.size(); ++l) {
-        const uint64_t s = layout_->starts[l], e = layout_->lineEnd(t, l);
+    for (TextLines::Line line = lines.lineAt(t, visible.location);; line = lines.next(t, line)) {
+        const size_t l = line.index;
+        const uint64_t s = line.start, e = line.end;
         std::string text, marks;
         bool anyMark = false;
         size_t shown = 0;
@@ -542,6 +522,7 @@ void TextView::describe(std::string& out, int indent) const {
             while (!marks.empty() && marks.back() == ' ') marks.pop_back();
             out += pad + std::string(static_cast<size_t>(width), ' ') + " | " + marks + '\n';
         }
+        if (l >= last || line.end >= t.size()) break;
     }
 }
 

@@ -5,7 +5,10 @@
 // Layout: every character advances by the font's fixed width and every row is one line high
 // (TextMetrics), rows wrap at the view's width minus a padding of 5 points on each side, and the
 // text sits 8 points from the top and the bottom of its content. The font of the first character
-// sets the metrics of the whole text. Positions are UTF-16 indexes into the text.
+// sets the metrics of the whole text. Positions are UTF-16 indexes into the text. The lines are
+// kept per chunk of the text (TextLines) and each is found in the text when it is asked for (the
+// rows in sight, the caret's), so a text of millions of lines costs no record per line; a text
+// whose lines were counted elsewhere (on the job that read it) is set with them.
 //
 // Editing by the user (insertText, deleteBackward, replace, and undo and redo of those) asks the
 // delegate first (textViewShouldChangeTextInRange), registers the way back with the undo manager
@@ -31,6 +34,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/views/DumpText.h"
 #include "platform/ui/views/ScrollView.h"
+#include "platform/ui/views/TextLines.h"
 #include "platform/ui/views/TextStorage.h"
 
 namespace platform::ui {
@@ -77,6 +81,8 @@ public:
     void setText(const std::string& text);
     void setString(std::u16string_view text);
     void setString(std::u16string&& text);
+    // The same with the lines of `text` counted already (lines of another text are counted again).
+    void setString(std::u16string&& text, TextLines&& lines);
     // The font and colour of the whole text and of what is typed next.
     const Font& font() const { return font_; }
     void setFont(const Font& f);
@@ -177,6 +183,7 @@ private:
 
     std::shared_ptr<TextStorage> storage_;
     std::unique_ptr<Layout> layout_;
+    std::optional<TextLines> counted_;  // the lines of the text being set, counted elsewhere
     Font font_ = Font::systemFont(17);
     Color textColor_ = Color::blackColor();
     bool editable_ = true;
