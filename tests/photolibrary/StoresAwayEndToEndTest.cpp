@@ -132,11 +132,16 @@ TEST(StoresAwayEndToEnd, ALockHoldsLaunchAfterLaunchWhileItsStoreIsAway) {
 
 namespace {
 
+constexpr const char* kSecretPictures[] = {"secret1.png", "secret2.png", "secret3.png", "secret4.png"};
+
 // The copier of the test below, in a process of its own: copies the locked album ".Secret" of the
-// container it is given into the album ".B", as the album list's Copy does, and is killed once the
-// first chunk of its copy is written.
-struct KilledAtTheFirstChunk : IActionProgress {
-    void progressFinished(uint64_t) override { fixtures::writerIsUnderWay(); }
+// container it is given into the album ".B", as the album list's Copy does, and is killed as it
+// writes its third picture (each is one chunk): two of them stand whole in its copy.
+struct KilledAtTheThirdChunk : IActionProgress {
+    int chunks = 0;
+    void progressFinished(uint64_t) override {
+        if (++chunks == 3) fixtures::writerIsUnderWay();
+    }
 };
 
 }  // namespace
@@ -146,7 +151,7 @@ TEST(StoresAwayKilledCopier, DISABLED_CopyTheLockedAlbumUntilKilled) {
     if (!home) GTEST_SKIP();
     ASSERT_TRUE(platform::Container::open(home));
     const fs::path docs = platform::Container::documents();
-    KilledAtTheFirstChunk progress;
+    KilledAtTheThirdChunk progress;
     (void)DocumentItemService::copyItem((docs / ".Secret").string(), (docs / ".B" / "Secret").string(),
                                         DocumentItemService::Thumbnails::Follow, &progress);
 }
@@ -184,7 +189,7 @@ TEST(StoresAwayEndToEnd, ACopyLeftOnItsWayStaysTheProgramsOwnWhileItsStoreIsAway
         testfaults::AwayStore store(disk, docs / k.storeAt);
         if (!store.mounted()) GTEST_SKIP() << store.whyNot();
         for (const char* album : {".Secret", ".B", ".C"}) fs::create_directories(docs / album);
-        for (const char* name : {"secret1.png", "secret2.png", "secret3.png"})
+        for (const char* name : kSecretPictures)
             ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".Secret" / name).string(), 640, 480));
         const std::string picture = fixtures::readText(docs / ".Secret" / "secret1.png");
         ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".Secret").string(), "pw"));
@@ -202,7 +207,10 @@ TEST(StoresAwayEndToEnd, ACopyLeftOnItsWayStaysTheProgramsOwnWhileItsStoreIsAway
             if (item.filename().string().starts_with(".copy-")) copy = item;
         ASSERT_FALSE(copy.empty()) << ::testing::PrintToString(fixtures::namesIn(docs / ".B"));
         ASSERT_EQ(copy.parent_path(), docs / ".B");
-        ASSERT_TRUE(fs::exists(copy / "secret1.png") || fs::exists(copy)) << copy;
+        std::vector<std::string> whole;
+        for (const char* name : kSecretPictures)
+            if (fixtures::readText(copy / name) == fixtures::readText(docs / ".Secret" / name)) whole.push_back(name);
+        ASSERT_EQ(whole.size(), 2u) << ::testing::PrintToString(fixtures::namesIn(copy));
 
         store.goAway();
         for (int launch = 1; launch <= 2; ++launch) {
@@ -217,18 +225,21 @@ TEST(StoresAwayEndToEnd, ACopyLeftOnItsWayStaysTheProgramsOwnWhileItsStoreIsAway
         const fs::path albumNow = docs / ("." + k.album);
         const fs::path copyNow = albumNow / copy.filename();
         const std::string page = "/." + k.album;
-        const StoreLaunch back =
-            launchAndLook(c, "tap " + k.album + "\nwait idle\n",
-                          {page + "?type=list&guid=stranger", "/?type=list&guid=stranger",
-                           page + "/" + copy.filename().string() + "/secret1.png?type=file&guid=stranger",
-                           page + "/" + copy.filename().string() + "/secret1.png?type=downloadtemp&guid=stranger"});
-        ASSERT_EQ(back.replies.size(), 4u);
-        for (size_t i = 0; i < 2; ++i)
-            EXPECT_EQ(back.replies[i].body.find("copy-"), std::string::npos)
-                << "the page's listing names the copy: " << back.replies[i].body;
-        for (size_t i = 2; i < 4; ++i) {
-            EXPECT_NE(back.replies[i].status, 200);
-            EXPECT_NE(back.replies[i].body, picture);
+        std::vector<std::string> asked{page + "?type=list&guid=stranger", "/?type=list&guid=stranger"};
+        for (const auto& name : whole)
+            for (const char* type : {"file", "downloadtemp"})
+                asked.push_back(page + "/" + copy.filename().string() + "/" + name + "?type=" + type + "&guid=stranger");
+        const StoreLaunch back = launchAndLook(c, "tap " + k.album + "\nwait idle\n", asked);
+        ASSERT_EQ(back.replies.size(), asked.size());
+        for (size_t i = 0; i < asked.size(); ++i) {
+            SCOPED_TRACE(asked[i]);
+            if (i < 2) {
+                EXPECT_EQ(back.replies[i].body.find("copy-"), std::string::npos)
+                    << "the page's listing names the copy: " << back.replies[i].body;
+                continue;
+            }
+            EXPECT_NE(back.replies[i].status, 200) << "the copy's picture is served";
+            EXPECT_EQ(back.replies[i].body.find(picture.substr(0, 64)), std::string::npos);
         }
         EXPECT_EQ(back.run.output.find("copy-"), std::string::npos) << "the console shows the copy: "
                                                                       << back.run.output;
