@@ -111,10 +111,10 @@ TEST(StoresAwayEndToEnd, ALockHoldsLaunchAfterLaunchWhileItsStoreIsAway) {
 
         ASSERT_TRUE(store.comeBack()) << store.whyNot();
         const std::string served = "/" + k.locked + "/secret.png";
-        const StoreLaunch back = launchAndLook(
-            c, k.way + k.tap + "\nwait idle\n",
-            {served + "?type=file&guid=stranger", served + "?type=downloadtemp&guid=stranger",
-             "/" + k.locked + "?type=list&guid=stranger"});
+        const StoreLaunch back =
+            launchAndLook(c, k.way + k.tap + "\nwait idle\n",
+                          {served + "?type=file&guid=stranger", served + "?type=downloadtemp&guid=stranger",
+                           "/" + k.locked + "?type=list&guid=stranger"});
         ASSERT_EQ(back.replies.size(), 3u);
         for (const auto& reply : back.replies) {
             EXPECT_EQ(reply.body.find("secret.png"), std::string::npos) << reply.body.substr(0, 200);
@@ -228,7 +228,8 @@ TEST(StoresAwayEndToEnd, ACopyLeftOnItsWayStaysTheProgramsOwnWhileItsStoreIsAway
         std::vector<std::string> asked{page + "?type=list&guid=stranger", "/?type=list&guid=stranger"};
         for (const auto& name : whole)
             for (const char* type : {"file", "downloadtemp"})
-                asked.push_back(page + "/" + copy.filename().string() + "/" + name + "?type=" + type + "&guid=stranger");
+                asked.push_back(page + "/" + copy.filename().string() + "/" + name + "?type=" + type +
+                                "&guid=stranger");
         const StoreLaunch back = launchAndLook(c, "tap " + k.album + "\nwait idle\n", asked);
         ASSERT_EQ(back.replies.size(), asked.size());
         for (size_t i = 0; i < asked.size(); ++i) {
@@ -241,8 +242,8 @@ TEST(StoresAwayEndToEnd, ACopyLeftOnItsWayStaysTheProgramsOwnWhileItsStoreIsAway
             EXPECT_NE(back.replies[i].status, 200) << "the copy's picture is served";
             EXPECT_EQ(back.replies[i].body.find(picture.substr(0, 64)), std::string::npos);
         }
-        EXPECT_EQ(back.run.output.find("copy-"), std::string::npos) << "the console shows the copy: "
-                                                                      << back.run.output;
+        EXPECT_EQ(back.run.output.find("copy-"), std::string::npos)
+            << "the console shows the copy: " << back.run.output;
         // The store answers for it where it stands now: the clean-up took it, and its record.
         EXPECT_FALSE(fs::exists(copyNow));
         EXPECT_TRUE(fixtures::recordedItems().empty()) << ::testing::PrintToString(fixtures::recordedItems());
@@ -284,16 +285,17 @@ TEST(StoresAwayEndToEnd, ACopyWhoseRecordCannotBeWrittenIsNotBegunAndThePersonIs
         if (k.refused == RecordsRefused::Full) {
             full.emplace(records, 16 << 10);
             if (!full->mounted()) GTEST_SKIP() << "a full folder needs mounts of its own here: " << full->whyNot();
-            // Filled up, to its last byte.
-            for (int i = 0; fs::exists(records) && i < 64; ++i)
+            // Filled up, to its last page.
+            for (int i = 0; i < 8; ++i)
                 fixtures::writeText(records / ("filler-" + std::to_string(i)), std::string(4096, 'f'));
         } else {
             readOnly.emplace(records);
             if (!readOnly->effective()) GTEST_SKIP() << readOnly->whyNot();
         }
 
-        const std::string script = "wait idle\ntap Edit\ntap Secret\ntap Copy.png\nalert OK pw\nwait idle\ntap Far\n"
-                                   "wait idle\ntap Choose\nwait idle\n";
+        const std::string script =
+            "wait idle\ntap Edit\ntap Secret\ntap Copy.png\nalert OK pw\nwait idle\ntap Far\n"
+            "wait idle\ntap Choose\nwait idle\n";
         const AppRun run = runApp({"--home", c.home().string(), "--photo-access", "yes"}, script);
         ASSERT_FALSE(run.timedOut) << run.output;
         EXPECT_EQ(run.exitCode, 0) << run.errors;

@@ -78,7 +78,8 @@ private:
 // network share is: the folder `disk` (created when missing; the store's contents) bound there where
 // the program may mount. It goes away (unmounted: `mountPoint` is then the empty folder below it, of
 // the same disk when `disk` lies on the file system that holds `mountPoint`) and comes back, where it
-// was or at another folder. What it mounted is unmounted when it goes, whether the test passed or not.
+// was or at another folder. Several may stand at once, each at a place of its own. What it mounted is
+// unmounted when it goes, whether the test passed or not.
 class AwayStore {
 public:
     AwayStore(const std::filesystem::path& disk, const std::filesystem::path& mountPoint);
