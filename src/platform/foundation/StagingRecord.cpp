@@ -84,6 +84,28 @@ StorePlace::Presence presenceOf(const fs::path& item, const Recorded& recorded) 
     }
 }
 
+// For the item of a record whose store is not mounted where it was: where that store stands mounted
+// at another place now (another album's folder, say), what it holds of the item is the same item,
+// taken there as it would be at its own place. Gone when the store says there that the item is not
+// there (`*removed` when it went now); else Away, with the places where it stays in `staying`.
+StorePlace::Presence lookElsewhere(const fs::path& item, const StorePlace& place,
+                                   const std::function<bool(const fs::path& item)>& remove, bool* removed,
+                                   std::vector<fs::path>* staying) {
+    const auto elsewhere = place.mountedElsewhere();
+    const fs::path there = elsewhere.empty() ? fs::path() : place.movedTo(item, elsewhere.front());
+    if (there.empty()) return StorePlace::Presence::Away;
+    auto found = StorePlace::presenceOf(there, std::nullopt);
+    if (found == StorePlace::Presence::There) {
+        (void)remove(there);
+        found = StorePlace::presenceOf(there, std::nullopt);
+        *removed = found == StorePlace::Presence::Gone;
+    }
+    if (found == StorePlace::Presence::Gone) return found;
+    for (const auto& point : elsewhere)
+        if (fs::path moved = place.movedTo(item, point); !moved.empty()) staying->push_back(std::move(moved));
+    return StorePlace::Presence::Away;
+}
+
 // Locks the file open at `fd` unless someone holds it; false also when it was removed meanwhile
 // (by its writer as it finished, or by another clean-up).
 bool lockUnheld(const FileDescriptor& fd) {
@@ -210,28 +232,12 @@ size_t StagingRecord::removeLeftovers(const std::function<bool(const fs::path& i
         const Presence before = presenceOf(item, recorded);
         const bool wasThere = before == Presence::There;
         if (wasThere) (void)remove(item);
-        Presence now = wasThere ? presenceOf(item, recorded) : before;
+        // Seen there, and not found after its removal: it went.
+        Presence now = wasThere ? StorePlace::presenceOf(item, std::nullopt) : before;
         bool removedElsewhere = false;
         std::vector<fs::path> keptElsewhere;
-        if (now == Presence::Away && recorded.place) {
-            // The store may stand mounted at another place now (another album's folder, say): what
-            // it holds of the item is the same item there, taken there or kept the program's own.
-            const auto elsewhere = recorded.place->mountedElsewhere();
-            const fs::path there = elsewhere.empty() ? fs::path() : recorded.place->movedTo(item, elsewhere.front());
-            if (!there.empty()) {
-                Presence found = StorePlace::presenceOf(there, std::nullopt);
-                if (found == Presence::There) {
-                    (void)remove(there);
-                    found = StorePlace::presenceOf(there, std::nullopt);
-                    removedElsewhere = found == Presence::Gone;
-                }
-                if (found == Presence::Gone) now = Presence::Gone;
-                else
-                    for (const auto& point : elsewhere)
-                        if (fs::path moved = recorded.place->movedTo(item, point); !moved.empty())
-                            keptElsewhere.push_back(std::move(moved));
-            }
-        }
+        if (now == Presence::Away && recorded.place)
+            now = lookElsewhere(item, *recorded.place, remove, &removedElsewhere, &keptElsewhere);
         if (now != Presence::Gone) {
             PZ_LOG_DEBUG(
                 kLogClass, __func__, "kept the record of {}: {}", item.string(),
@@ -242,8 +248,7 @@ size_t StagingRecord::removeLeftovers(const std::function<bool(const fs::path& i
             }
             continue;
         }
-        if (removedElsewhere) ++removed;
-        if (wasThere) ++removed;
+        if (wasThere || removedElsewhere) ++removed;
         ::unlink(path.c_str());
     }
     return removed;
