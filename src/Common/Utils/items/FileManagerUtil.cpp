@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -45,10 +46,24 @@ Table storesOfLocks(const Table& table, Table stores) {
 
 std::string absoluteOf(const std::string& key) { return FileUtil::documentDirectory() + key; }
 
+// The stores found for the folders of items, by folder: the launch looks for the store of every
+// locked item, and the items of one folder share it.
+using FoundStores = std::map<std::string, std::optional<std::string>>;
+
 // Records the store that holds the item of `key` now (that of the nearest folder on its way that
 // is there), or none when its way cannot be looked at.
-void recordStore(Table& stores, const std::string& key) {
-    if (const auto place = platform::StorePlace::holding(absoluteOf(key))) stores[key] = place->text();
+void recordStore(Table& stores, const std::string& key, FoundStores* found = nullptr) {
+    const std::string item = absoluteOf(key);
+    const std::string folder = FileUtil::getFileDirectory(item);
+    const auto known = found ? found->find(folder) : FoundStores::iterator();
+    std::optional<std::string> text;
+    if (found && known != found->end()) {
+        text = known->second;
+    } else {
+        if (const auto place = platform::StorePlace::holding(item)) text = place->text();
+        if (found) found->emplace(folder, text);
+    }
+    if (text) stores[key] = *text;
     else stores.erase(key);
 }
 
@@ -401,6 +416,7 @@ void FileManagerUtil::checkPasswordFileIsExists() {
     Table table = std::move(*stored);
     const Table storesBefore = readStores();
     Table stores = storesBefore;
+    FoundStores found;
     bool changed = false;
     Table restored;
     for (auto it = table.begin(); it != table.end();) {
@@ -416,7 +432,7 @@ void FileManagerUtil::checkPasswordFileIsExists() {
             case platform::StorePlace::Presence::There:
                 // Its store as it is now: it may have been stored before stores were recorded, or
                 // the item's folder may have become a mount of its own since.
-                recordStore(stores, key);
+                recordStore(stores, key, &found);
                 ++it;
                 continue;
             case platform::StorePlace::Presence::Away:
