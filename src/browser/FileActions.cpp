@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "Common/Utils/files/FileMoveUtil.h"
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/items/FileManagerUtil.h"
 #include "Common/Utils/media/AlbumPlaces.h"
@@ -74,6 +75,8 @@ std::string failureText(const std::string& name, const platform::Error& error) {
 // path left out: the item is named beside it), or, for locks that could not be stored, that.
 std::string pasteFailureReason(const platform::Error& error) {
     if (error.domain == FileManagerUtil::kErrorDomain) return FileBundleLocalizedString("PasteItemPasswordNotSaved");
+    // Its copy on its way could not be recorded, so none was begun.
+    if (error.domain == FileMoveUtil::kNotRecordedDomain) return FileBundleLocalizedString("PasteItemNotRecorded");
     std::string why = error.localizedDescription();
     return why.empty() ? FileBundleLocalizedString("Failed") : why;
 }

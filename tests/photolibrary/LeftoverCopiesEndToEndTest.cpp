@@ -133,7 +133,7 @@ TEST(LeftoverCopiesEndToEnd, ALeftoverCopyIsNeitherListedNorServedLaunchAfterLau
         ASSERT_FALSE(seen.run.timedOut) << seen.run.output << seen.run.errors;
         for (const auto& leak : seen.leaks) ADD_FAILURE() << leak;
         EXPECT_FALSE(fs::exists(copy));
-        EXPECT_TRUE(fixtures::recordedItems().empty());
+        EXPECT_TRUE(fixtures::recordedItems().empty()) << ::testing::PrintToString(fixtures::recordedItems());
         EXPECT_EQ(fixtures::readText(docs / ".Secret" / "big1.png"), picture) << "the source stays whole";
         EXPECT_EQ(fixtures::namesIn(docs / ".Other"), std::vector<std::string>{"a.png"});
     }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -140,6 +142,37 @@ ReadOnlyFolder::ReadOnlyFolder(const fs::path& path) : path_(path) {
 ReadOnlyFolder::~ReadOnlyFolder() {
     if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
     else ::chmod(path_.c_str(), 0755);
+}
+
+AwayStore::AwayStore(const fs::path& disk, const fs::path& mountPoint) : disk_(disk), mountPoint_(mountPoint) {
+    fs::create_directories(disk_);
+    fs::create_directories(mountPoint_);
+    if (!canMount()) {
+        whyNot_ = "a store that goes away needs mounts of its own, which this program may not make here";
+        return;
+    }
+    comeBack();
+}
+
+AwayStore::~AwayStore() { goAway(); }
+
+void AwayStore::goAway() {
+    if (at_.empty()) return;
+    ::umount2(at_.c_str(), MNT_DETACH);
+    at_.clear();
+}
+
+bool AwayStore::comeBack(const fs::path& at) {
+    goAway();
+    const fs::path place = at.empty() ? mountPoint_ : at;
+    fs::create_directories(place);
+    keepPrivate(place);
+    if (::mount(disk_.c_str(), place.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        whyNot_ = "cannot bind " + disk_.string() + " at " + place.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    at_ = place;
+    return true;
 }
 
 }  // namespace testfaults

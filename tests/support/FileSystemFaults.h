@@ -74,4 +74,32 @@ private:
     std::string whyNot_;
 };
 
+// A store of its own at `mountPoint` (created when missing), as a second disk, a bind mount or a
+// network share is: the folder `disk` (created when missing; the store's contents) bound there where
+// the program may mount. It goes away (unmounted: `mountPoint` is then the empty folder below it, of
+// the same disk when `disk` lies on the file system that holds `mountPoint`) and comes back, where it
+// was or at another folder. Several may stand at once, each at a place of its own. What it mounted is
+// unmounted when it goes, whether the test passed or not.
+class AwayStore {
+public:
+    AwayStore(const std::filesystem::path& disk, const std::filesystem::path& mountPoint);
+    ~AwayStore();
+    AwayStore(const AwayStore&) = delete;
+    AwayStore& operator=(const AwayStore&) = delete;
+
+    // Whether the store stands mounted (somewhere); false from the start where the program may not
+    // mount, and then whyNot() says why.
+    bool mounted() const { return !at_.empty(); }
+    const std::string& whyNot() const { return whyNot_; }
+    // Unmounts the store.
+    void goAway();
+    // Mounts the store at `at` (its first mount point when empty); false, with whyNot(), when it
+    // cannot be mounted.
+    bool comeBack(const std::filesystem::path& at = {});
+
+private:
+    std::filesystem::path disk_, mountPoint_, at_;
+    std::string whyNot_;
+};
+
 }  // namespace testfaults

@@ -138,6 +138,13 @@ bool AtomicFile::open(Error* error) {
         if (recorded) {
             if (FileStatus::entry(candidate.string())) continue;
             record_.emplace(candidate);
+            // Unrecorded, a file killed half-way would be a user's file to every reader, whatever
+            // guards the one it replaces: nothing is written.
+            if (!record_->isRecorded() && record_->error().code) {
+                Error why = record_->error();
+                record_.reset();
+                return setError(error, std::move(why));
+            }
         }
         Error openError;
         MutexLock lock(live.mutex);

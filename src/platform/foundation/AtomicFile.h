@@ -11,7 +11,8 @@
 // settings, caches and records) a temporary file left by a killed process is recognised by its
 // name (isTemporaryName) and removed by removeStaleTemporaries(). Among the user's files
 // (Documents) a name proves nothing, as any name may be a user's: there each temporary file is
-// recorded before it exists (StagingRecord), and removeRecordedTemporaries() takes only those.
+// recorded before it exists (StagingRecord), and removeRecordedTemporaries() takes only those; a
+// file whose record cannot be written is not written there (open fails with the record's error).
 //
 //     platform::Error error;
 //     if (!platform::AtomicFile::write(path, json, &error)) PZ_LOG_ERROR(kLogClass, __func__, ...);
@@ -54,7 +55,8 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file.
+    // Creates the temporary file. Among the user's files, false with the record's error (ENOSPC,
+    // EROFS, EPERM, naming the records' folder) when the temporary file cannot be recorded.
     [[nodiscard]] bool open(Error* error = nullptr);
     // The temporary file's descriptor while open (for writers that stream through a library), open
     // for reading too (the zip writer reads back the end record it completes).

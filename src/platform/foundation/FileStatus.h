@@ -32,6 +32,10 @@ public:
     static bool leadsToFile(const std::string& path);
     // The size of the regular file the path leads to (links followed); none when it leads to none.
     static std::optional<uint64_t> fileSize(const std::string& path);
+    // The mount that holds what the path leads to (links followed), as the system numbers its mounts
+    // while they stand (a mount made again is another number); none when it leads nowhere or the
+    // system does not say (errno tells which: ENOSYS for a system that does not).
+    static std::optional<uint64_t> mountId(const std::string& path);
 };
 
 }  // namespace platform

@@ -13,10 +13,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/StorePlace.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -40,45 +42,68 @@ std::string freshRecordId() {
     return text;
 }
 
-// What a record's bytes say: the item (an absolute path and its terminating NUL) and the device of
-// the file system that held its folder (decimal digits and a NUL; none in an older writer's record).
+// What a record's bytes say: the item (an absolute path and its terminating NUL), the device of the
+// file system that held its folder (decimal digits and a NUL; none in the oldest writers' records),
+// and the store that held its folder (StorePlace's text and a NUL; none in older writers' records).
 struct Recorded {
     fs::path item;  // empty when the record was cut short or is none of ours
     std::optional<dev_t> device;
+    std::optional<StorePlace> place;
 };
 
 Recorded readRecord(const std::string& bytes) {
     if (bytes.size() < 3 || bytes.front() != '/' || bytes.back() != '\0') return {};
     const size_t end = bytes.find('\0');
-    Recorded recorded{fs::path(bytes.substr(0, end)), std::nullopt};
+    Recorded recorded{fs::path(bytes.substr(0, end)), std::nullopt, std::nullopt};
     if (end + 1 == bytes.size()) return recorded;
-    const std::string_view device(bytes.data() + end + 1, bytes.size() - end - 2);
+    const size_t deviceEnd = bytes.find('\0', end + 1);
+    const std::string_view device(bytes.data() + end + 1, deviceEnd - end - 1);
     uint64_t number = 0;
     const auto [rest, failure] = std::from_chars(device.data(), device.data() + device.size(), number);
     if (device.empty() || failure != std::errc() || rest != device.data() + device.size()) return {};
     recorded.device = static_cast<dev_t>(number);
+    if (deviceEnd + 1 == bytes.size()) return recorded;
+    recorded.place = StorePlace::fromText(std::string_view(bytes).substr(deviceEnd + 1, bytes.size() - deviceEnd - 2));
+    if (!recorded.place) return {};
     return recorded;
 }
 
-// Whether an item is there, as far as the file system lets the program see.
-enum class Presence { There, Gone, Unseen };
-
-Presence presenceOf(const fs::path& item) {
-    if (FileStatus::entry(item.string())) return Presence::There;
-    // Only "no such entry" says it is gone; a place that cannot be looked at (no permission, an
-    // I/O error) may still hold it.
-    return errno == ENOENT || errno == ENOTDIR ? Presence::Gone : Presence::Unseen;
+// Where the item of a record is: there, gone, or away with its store (not mounted where it was at
+// this launch, or its place not to be looked at). A record that names its store asks it; an older
+// one, which names only the device of its item's folder, counts its store away when the nearest
+// folder on the way that is there lies on another device; the oldest names neither, and then an
+// item not found is gone.
+StorePlace::Presence presenceOf(const fs::path& item, const Recorded& recorded) {
+    if (recorded.place) return StorePlace::presenceOf(item, recorded.place);
+    const auto presence = StorePlace::presenceOf(item, std::nullopt);
+    if (presence != StorePlace::Presence::Gone || !recorded.device) return presence;
+    for (fs::path folder = item.parent_path();; folder = folder.parent_path()) {
+        if (const auto st = FileStatus::target(folder.string()))
+            return st->st_dev != *recorded.device ? StorePlace::Presence::Away : StorePlace::Presence::Gone;
+        if (folder == folder.parent_path()) return StorePlace::Presence::Gone;
+    }
 }
 
-// Whether the place of `item`, where nothing is, cannot be looked at now: the nearest folder on its
-// way that is there lies on another file system than the one that held the item's folder, which is
-// then not mounted where it was. An older record, which names no file system, has its item gone.
-bool placeIsAway(const fs::path& item, std::optional<dev_t> device) {
-    if (!device) return false;
-    for (fs::path folder = item.parent_path();; folder = folder.parent_path()) {
-        if (const auto st = FileStatus::target(folder.string())) return st->st_dev != *device;
-        if (folder == folder.parent_path()) return false;
+// For the item of a record whose store is not mounted where it was: where that store stands mounted
+// at another place now (another album's folder, say), what it holds of the item is the same item,
+// taken there as it would be at its own place. Gone when the store says there that the item is not
+// there (`*removed` when it went now); else Away, with the places where it stays in `staying`.
+StorePlace::Presence lookElsewhere(const fs::path& item, const StorePlace& place,
+                                   const std::function<bool(const fs::path& item)>& remove, bool* removed,
+                                   std::vector<fs::path>* staying) {
+    const auto elsewhere = place.mountedElsewhere();
+    const fs::path there = elsewhere.empty() ? fs::path() : place.movedTo(item, elsewhere.front());
+    if (there.empty()) return StorePlace::Presence::Away;
+    auto found = StorePlace::presenceOf(there, std::nullopt);
+    if (found == StorePlace::Presence::There) {
+        (void)remove(there);
+        found = StorePlace::presenceOf(there, std::nullopt);
+        *removed = found == StorePlace::Presence::Gone;
     }
+    if (found == StorePlace::Presence::Gone) return found;
+    for (const auto& point : elsewhere)
+        if (fs::path moved = place.movedTo(item, point); !moved.empty()) staying->push_back(std::move(moved));
+    return StorePlace::Presence::Away;
 }
 
 // Locks the file open at `fd` unless someone holds it; false also when it was removed meanwhile
@@ -151,12 +176,15 @@ fs::path StagingRecord::folder() {
 StagingRecord::StagingRecord(const fs::path& item) {
     const fs::path dir = folder();
     if (dir.empty() || !item.is_absolute()) return;
-    // The file system of the item's folder, so that a clean-up tells an item gone from one whose
-    // file system is not mounted at that launch.
+    // The store of the item's folder, so that a clean-up tells an item gone from one whose store is
+    // not mounted where it was at that launch; and its device, which older clean-ups read.
     std::string bytes = item.string() + '\0';
-    if (const auto folderStatus = FileStatus::target(item.parent_path().string()))
+    if (const auto folderStatus = FileStatus::target(item.parent_path().string())) {
         bytes += std::to_string(static_cast<uint64_t>(folderStatus->st_dev)) + '\0';
-    (void)writeHeldRecord(dir, item, bytes, &record_, &fd_, nullptr);  // the reason is logged
+        if (const auto place = StorePlace::holding(item)) bytes += place->text() + '\0';
+    }
+    if (!writeHeldRecord(dir, item, bytes, &record_, &fd_, &error_) && !error_.code)
+        error_ = Error::posix(EIO, dir.string());
 }
 
 StagingRecord::~StagingRecord() {
@@ -197,22 +225,30 @@ size_t StagingRecord::removeLeftovers(const std::function<bool(const fs::path& i
             ::unlink(path.c_str());
             continue;
         }
-        // Whatever the removal answers, the item counts as gone only once the file system says it
-        // is not there: one it kept (read-only, immutable, refused), or whose place cannot be
-        // looked at, keeps its record.
-        const Presence before = presenceOf(item);
+        // Whatever the removal answers, the item counts as gone only once its store says it is not
+        // there: one it kept (read-only, immutable, refused), one whose place cannot be looked at,
+        // and one whose store is not mounted where it was at this launch keep their record.
+        using Presence = StorePlace::Presence;
+        const Presence before = presenceOf(item, recorded);
         const bool wasThere = before == Presence::There;
         if (wasThere) (void)remove(item);
-        const Presence now = wasThere ? presenceOf(item) : before;
-        if (now != Presence::Gone || (!wasThere && placeIsAway(item, recorded.device))) {
-            PZ_LOG_DEBUG(kLogClass, __func__, "kept the record of {}: {}", item.string(),
-                         now == Presence::There    ? "it is still there"
-                         : now == Presence::Unseen ? "its place cannot be looked at"
-                                                   : "its file system is not there");
-            if (kept) kept(item);
+        // Seen there, and not found after its removal: it went.
+        Presence now = wasThere ? StorePlace::presenceOf(item, std::nullopt) : before;
+        bool removedElsewhere = false;
+        std::vector<fs::path> keptElsewhere;
+        if (now == Presence::Away && recorded.place)
+            now = lookElsewhere(item, *recorded.place, remove, &removedElsewhere, &keptElsewhere);
+        if (now != Presence::Gone) {
+            PZ_LOG_DEBUG(
+                kLogClass, __func__, "kept the record of {}: {}", item.string(),
+                now == Presence::There ? "it is still there" : "its store is not where it was, or cannot be looked at");
+            if (kept) {
+                kept(item);
+                for (const auto& moved : keptElsewhere) kept(moved);
+            }
             continue;
         }
-        if (wasThere) ++removed;
+        if (wasThere || removedElsewhere) ++removed;
         ::unlink(path.c_str());
     }
     return removed;

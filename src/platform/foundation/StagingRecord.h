@@ -13,9 +13,13 @@
 //
 // A record goes only once its item is gone: a clean-up that cannot remove the item (a read-only
 // or immutable file, a refusal of any kind) keeps the record, and so does one that cannot look at
-// the item's place, or finds no item where the file system that held it is not mounted at that
-// launch (the item comes back with it).
-// Until then the record is what tells the item from a user's.
+// the item's place, or finds no item where the store (the file system) that held it is not mounted
+// where it was at that launch (the item comes back with it): an empty mount point, even one of the
+// same disk, is not the store (StorePlace). A store mounted at another place at that launch is
+// looked at there, for the item is there too.
+// Until then the record is what tells the item from a user's. So a writer that cannot record an
+// item among the user's files must not make it: a leftover nobody recorded would be a user's item
+// to every listing and every reader.
 //
 // A leftover is known by its path, so a folder that holds one is renamed with its records carried
 // along (Carried): the leftover then stays recorded wherever the folder goes, at every moment.
@@ -23,9 +27,10 @@
 // On disk a record is a file of Library/"Staging Records" holding the item's absolute path and a
 // NUL byte (no path holds one: a record cut short by a crash has none and is dropped, its item
 // left alone), then the device number of the file system that held the item's folder, in decimal,
-// and a NUL byte (a record without it, of an older writer, counts its item gone when it is not
-// found). It is written under a hidden temporary name, locked, and only then given its name, so
-// that no record is ever seen unheld while its writer lives.
+// and a NUL byte, then the store that held it (StorePlace's text) and a NUL byte. A record of an
+// older writer without the store tells an absent store by the device alone, and one without either
+// counts its item gone when it is not found. It is written under a hidden temporary name, locked, and only then given
+// its name, so that no record is ever seen unheld while its writer lives.
 //
 //     platform::StagingRecord record(staging);       // before the item exists
 //     makeAndFill(staging);
@@ -44,7 +49,9 @@ class StagingRecord {
 public:
     // Records that this writer is about to make `item` (an absolute path where nothing is yet).
     // Without an open container, or when the record cannot be written, nothing is recorded
-    // (isRecorded() false, and the reason logged): the item is then never taken for a leftover.
+    // (isRecorded() false; the reason logged, and in error() when the record could not be
+    // written): the item is then never taken for a leftover, and must not be made among the
+    // user's files.
     explicit StagingRecord(const std::filesystem::path& item);
     // Drops the record: by now the item is in its place or removed.
     ~StagingRecord();
@@ -52,6 +59,10 @@ public:
     StagingRecord& operator=(const StagingRecord&) = delete;
 
     bool isRecorded() const { return fd_.valid(); }
+    // Why the record could not be written (an errno error naming the records' folder: ENOSPC for a
+    // full disk, EROFS or EPERM for one that refuses writes); no error when it was, or when no
+    // container is open.
+    const Error& error() const { return error_; }
 
     // Lets go of the record and leaves it: the item could not be removed. No longer held, it is
     // taken for a killed writer's, so that the next launch's clean-up removes the item.
@@ -61,9 +72,10 @@ public:
     // there, `remove` is asked to take it (it may refuse one whose name it does not make, or one a
     // writer of an older kind still holds). The record goes once its item is gone, as looked at
     // after the removal, whatever `remove` answered; it stays, to be tried again at the next
-    // launch, while the item is there, while its place cannot be looked at, or while the file
-    // system that held it is not where it was (not mounted), and `kept` (when given) is told of
-    // each such item. Records cut short go too.
+    // launch, while the item is there, while its place cannot be looked at, or while the store
+    // that held it is not where it was (not mounted), and `kept` (when given) is told of each such
+    // item. Where that store stands mounted at another place, the item is looked for there, taken
+    // there as at its own place, and told of there too when it stays. Records cut short go too.
     // Answers how many items went.
     static size_t removeLeftovers(const std::function<bool(const std::filesystem::path& item)>& remove,
                                   const std::function<void(const std::filesystem::path& item)>& kept = {});
@@ -107,6 +119,7 @@ public:
 private:
     std::filesystem::path record_;
     FileDescriptor fd_;
+    Error error_;
 };
 
 }  // namespace platform

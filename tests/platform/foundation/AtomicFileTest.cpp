@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileSystemFaults.h"
 #include "KilledWriters.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
@@ -209,4 +210,23 @@ TEST(AtomicFile, AmongTheUsersFilesWhatAKilledWriterLeftGoesAtLaunchByItsRecordO
     EXPECT_EQ(fixtures::readText(work / ".notes.txt.0123abcd.tmp"), "mine");
     EXPECT_EQ(fixtures::readText(work / "notes.txt"), "notes");
     EXPECT_TRUE(fixtures::recordedItems().empty());
+}
+
+// Among the user's files a temporary file is recorded before it exists: when its record cannot be
+// written (the program's folder of records refuses), nothing is written there, and the file keeps
+// what it had. In the program's own folders, where names tell, nothing needs a record.
+TEST(AtomicFile, AmongTheUsersFilesNothingIsWrittenThatCannotBeRecorded) {
+    TestContainer container;
+    const fs::path work = platform::Container::documents() / "Work";
+    fixtures::writeText(work / "notes.txt", "old notes");
+    fs::create_directories(platform::StagingRecord::folder());
+    testfaults::ReadOnlyFolder records(platform::StagingRecord::folder());
+    if (!records.effective()) GTEST_SKIP() << records.whyNot();
+
+    Error error;
+    EXPECT_FALSE(AtomicFile::write(work / "notes.txt", "new notes", &error));
+    EXPECT_NE(error.code, 0);
+    EXPECT_EQ(fixtures::readText(work / "notes.txt"), "old notes");
+    EXPECT_EQ(fixtures::namesIn(work), std::vector<std::string>{"notes.txt"}) << "no temporary file is left";
+    EXPECT_TRUE(AtomicFile::write(container.home() / "Library" / "own.json", "{}"));
 }

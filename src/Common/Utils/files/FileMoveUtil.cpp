@@ -165,6 +165,19 @@ public:
     StagingHold(const StagingHold&) = delete;
     StagingHold& operator=(const StagingHold&) = delete;
 
+    // Whether the copy may be made: one beside its target only once its record is written (a copy
+    // left there unrecorded would be a user's item to every listing and every reader, whatever
+    // guards its source). False, with why (FileMoveUtil::kNotRecordedDomain), when it was not.
+    bool mayBeMade(platform::Error* error) const {
+        if (!record_ || record_->isRecorded() || !record_->error().code) return true;
+        const platform::Error& why = record_->error();
+        PZ_LOG_WARN(kLogClass, __func__, "{} not made: its record cannot be written ({})", path_,
+                    why.localizedDescription());
+        return platform::setError(error, platform::Error::withDescription(FileMoveUtil::kNotRecordedDomain, why.code,
+                                                                          "the record of the copy cannot be written: " +
+                                                                              why.localizedDescription()));
+    }
+
     // Locks the item just made; false when it cannot be opened or locked.
     bool lock(int flags) {
         // Non-blocking: a pipe put in its place meanwhile never holds the lock's open.
@@ -366,6 +379,7 @@ bool FileMoveUtil::moveItem(const std::string& path, const std::string& desPath,
     RunningFileJobs::Scope job;
     const StagingPlace staging = stagingPlaceFor(desPath, kMovingPrefix);
     StagingHold hold(staging, path, desPath);
+    if (!hold.mayBeMade(error)) return false;
     platform::Error copyError;
     if (!copyRaw(path, staging.path, nullptr, hold, &copyError) || !isSameTree(path, staging.path)) {
         hold.removeItem();
@@ -444,6 +458,7 @@ bool FileMoveUtil::copyItem(const std::string& path, const std::string& desPath,
     // Made where it can be renamed to its target, so that another file system costs one copy.
     const StagingPlace staging = stagingPlaceFor(desPath, kCopyPrefix);
     StagingHold hold(staging, path, desPath);
+    if (!hold.mayBeMade(error)) return false;
     platform::Error copyError;
     if (!copyRaw(path, staging.path, delegate, hold, &copyError)) {
         hold.removeItem();

@@ -15,9 +15,12 @@
 // (StagingItems), for no lock is stored under its own name. A copy beside its target is recorded
 // before it exists and its record held while it is written, so that the clean-up of what killed
 // moves left (removeStaleStaging) takes the program's own copies only, and never one being
-// written; a copy that cannot be removed keeps its record, for the next launch's clean-up, and
-// stays a leftover (StagingItems) that no listing names and nobody reaches, launch after launch,
-// until it goes. The temporary folder is emptied at every launch.
+// written; a copy whose record cannot be written (the program's folder full or read-only) is not
+// begun at all, and the move or copy fails with kNotRecordedDomain. A copy that cannot be removed
+// keeps its record, for the next launch's clean-up, and stays a leftover (StagingItems) that no
+// listing names and nobody reaches, launch after launch, until it goes, also where its file
+// system is away at a launch or comes back at another place. The temporary folder is emptied at
+// every launch.
 //
 // Such a copy is known by its path: a move of a folder that holds one left behind takes its record
 // and its hold along to the new place (across file systems, where no walk that copies takes it,
@@ -39,6 +42,9 @@ public:
     FileMoveUtil() = delete;
 
     static constexpr const char* kErrorDomain = platform::Error::kPOSIXDomain;
+    // The domain of a move or copy refused before it began because the record of its copy on its
+    // way could not be written (the code is the record's errno: ENOSPC, EROFS, EPERM, ...).
+    static constexpr const char* kNotRecordedDomain = "FileMoveUtil.NotRecorded";
 
     // Moves the item at `path` (a folder with everything in it, a link as the link itself) to
     // `desPath`. False, with nothing changed, when the source is missing, when anything is at

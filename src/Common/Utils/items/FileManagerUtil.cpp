@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "Common/Utils/data/PasswordCipherUtil.h"
 #include "Common/Utils/files/FileUtil.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/FileStatus.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/StorePlace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf.h"
 
@@ -30,21 +32,80 @@ std::optional<Table> readTable() {
     return platform::UserDefaults::standard().dictionaryForKey(FileManagerUtil::kPasswordTableKey);
 }
 
-// Stores the table, or removes it when no item is locked any more.
-void writeTable(Table table) PZ_REQUIRES(tableMutex()) {
+// The stores that held the locked items when their locks were stored, by the same keys: the launch
+// drops a lock only when the store of its item answers that the item is gone (StorePlace).
+Table readStores() {
+    return platform::UserDefaults::standard().dictionaryForKey(FileManagerUtil::kPasswordStoresKey).value_or(Table{});
+}
+
+// `stores` less the entries of items that `table` no longer locks.
+Table storesOfLocks(const Table& table, Table stores) {
+    std::erase_if(stores, [&](const auto& entry) { return !table.contains(entry.first); });
+    return stores;
+}
+
+std::string absoluteOf(const std::string& key) { return FileUtil::documentDirectory() + key; }
+
+// The stores found for the folders of items, by folder: the launch looks for the store of every
+// locked item, and the items of one folder share it.
+using FoundStores = std::map<std::string, std::optional<std::string>>;
+
+// Records the store that holds the item of `key` now (that of the nearest folder on its way that
+// is there), or none when its way cannot be looked at.
+void recordStore(Table& stores, const std::string& key, FoundStores* found = nullptr) {
+    const std::string item = absoluteOf(key);
+    const std::string folder = FileUtil::getFileDirectory(item);
+    const auto known = found ? found->find(folder) : FoundStores::iterator();
+    std::optional<std::string> text;
+    if (found && known != found->end()) {
+        text = known->second;
+    } else {
+        if (const auto place = platform::StorePlace::holding(item)) text = place->text();
+        if (found) found->emplace(folder, text);
+    }
+    if (text) stores[key] = *text;
+    else stores.erase(key);
+}
+
+// The store recorded for the item of `key`; none for a lock stored before stores were recorded.
+std::optional<platform::StorePlace> storeOf(const Table& stores, const std::string& key) {
+    const auto it = stores.find(key);
+    if (it == stores.end() || !it->second.isString()) return std::nullopt;
+    return platform::StorePlace::fromText(*it->second.asString());
+}
+
+// Whether the item of `key` is gone, as the store that held it says.
+bool isGone(const Table& stores, const std::string& key) {
+    return platform::StorePlace::presenceOf(absoluteOf(key), storeOf(stores, key)) ==
+           platform::StorePlace::Presence::Gone;
+}
+
+// Stores the table, or removes it when no item is locked any more, with the stores of its locks
+// (`stores`, or those stored).
+void writeTable(Table table, std::optional<Table> stores = std::nullopt) PZ_REQUIRES(tableMutex()) {
     auto& defaults = platform::UserDefaults::standard();
+    const Table before = readStores();
+    Table after = storesOfLocks(table, stores ? std::move(*stores) : before);
     if (table.empty()) defaults.removeObjectForKey(FileManagerUtil::kPasswordTableKey);
     else defaults.setObject(platform::Value(std::move(table)), FileManagerUtil::kPasswordTableKey);
+    if (after != before) {
+        if (after.empty()) defaults.removeObjectForKey(FileManagerUtil::kPasswordStoresKey);
+        else defaults.setObject(platform::Value(std::move(after)), FileManagerUtil::kPasswordStoresKey);
+    }
     platform::UserDefaults::resetStandardUserDefaults();
 }
 
-// Stores the table at once (removes it when no item is locked): false, with an error of
-// kPasswordNotSaved, when the settings cannot be written; the store then keeps the table it had.
-bool commitTable(Table table, platform::Error* error) PZ_REQUIRES(tableMutex()) {
+// Stores the table at once (removes it when no item is locked), with the stores of its locks:
+// false, with an error of kPasswordNotSaved, when the settings cannot be written; the store then
+// keeps the table it had.
+bool commitTable(Table table, Table stores, platform::Error* error) PZ_REQUIRES(tableMutex()) {
+    stores = storesOfLocks(table, std::move(stores));
     // Built in place: GCC takes a moved-from optional in a braced list for uninitialized.
-    std::vector<platform::UserDefaults::Change> changes(1);
-    changes.front().first = FileManagerUtil::kPasswordTableKey;
-    if (!table.empty()) changes.front().second.emplace(std::move(table));
+    std::vector<platform::UserDefaults::Change> changes(2);
+    changes[0].first = FileManagerUtil::kPasswordTableKey;
+    if (!table.empty()) changes[0].second.emplace(std::move(table));
+    changes[1].first = FileManagerUtil::kPasswordStoresKey;
+    if (!stores.empty()) changes[1].second.emplace(std::move(stores));
     platform::Error writeError;
     if (platform::UserDefaults::standard().commit(changes, &writeError)) return true;
     // The store logs the failed write.
@@ -67,8 +128,6 @@ auto editTable(F&& change) {
 }
 
 std::string keyOf(const std::string& path) { return FileUtil::getDocumentRelativePath(path); }
-
-std::string absoluteOf(const std::string& key) { return FileUtil::documentDirectory() + key; }
 
 std::string withoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -114,9 +173,14 @@ bool FileManagerUtil::saveFilePassword(const std::string& path, const std::optio
     // must not hold in this run either (the store puts the table back as it was).
     platform::MutexLock lock(tableMutex());
     Table table = readTable().value_or(Table{});
-    if (unlock) table.erase(key);
-    else table[key] = cipher;
-    return commitTable(std::move(table), error);
+    Table stores = readStores();
+    if (unlock) {
+        table.erase(key);
+    } else {
+        table[key] = cipher;
+        recordStore(stores, key);
+    }
+    return commitTable(std::move(table), std::move(stores), error);
 }
 
 namespace {
@@ -176,8 +240,9 @@ void FileManagerUtil::removeGonePasswords(const std::string& path) {
     // The local-documents row is never there, and keeps its lock.
     const std::string docs = FileUtil::documentDirectory();
     const std::string entry = docs.empty() ? std::string() : docs + "/" + kLocalDocumentName;
+    const Table stores = readStores();
     for (const auto& locked : getAllPasswordFileList(path))
-        if (locked != entry && !platform::FileStatus::exists(locked)) removeFilePassword(locked);
+        if (locked != entry && isGone(stores, keyOf(locked))) removeFilePassword(locked);
 }
 
 // Locked: a stored text that is not empty. Whether it deciphers does not matter (one that does not
@@ -254,7 +319,9 @@ bool FileManagerUtil::removeFileAndChildrenPassword(const std::string& path,
 bool FileManagerUtil::removeAllFilesPassword(platform::Error* error) {
     platform::MutexLock lock(tableMutex());
     // The store logs a failed write.
-    return platform::UserDefaults::standard().commit({{FileManagerUtil::kPasswordTableKey, std::nullopt}}, error);
+    return platform::UserDefaults::standard().commit(
+        {{FileManagerUtil::kPasswordTableKey, std::nullopt}, {FileManagerUtil::kPasswordStoresKey, std::nullopt}},
+        error);
 }
 
 bool FileManagerUtil::copyFileAndPassword(const std::string& path, const std::string& desPath, platform::Error* error) {
@@ -272,6 +339,7 @@ bool FileManagerUtil::dealwithFileAndPassword(const std::string& path, const std
     auto stored = readTable();
     if (!stored) return true;  // nothing is locked
     Table table = std::move(*stored);
+    Table stores = readStores();
     bool changed = false;
     for (const auto& key : keysAtOrBelow(table, path)) {
         auto it = table.find(key);
@@ -287,9 +355,11 @@ bool FileManagerUtil::dealwithFileAndPassword(const std::string& path, const std
         platform::Value value = it->second;
         if (!isCopy) table.erase(it);
         table[newKey] = std::move(value);
+        // Where the item goes: the store of its new folder, or of the nearest one on its way there.
+        recordStore(stores, newKey);
         changed = true;
     }
-    return !changed || commitTable(std::move(table), error);
+    return !changed || commitTable(std::move(table), std::move(stores), error);
 }
 
 std::string FileManagerUtil::getRelativeTo(const std::string& source, const std::string& path) {
@@ -340,39 +410,62 @@ void FileManagerUtil::checkPasswordFileIsExists() {
     const std::string docs = FileUtil::documentDirectory();
     if (docs.empty()) return;
     const std::string localDocuments = std::string("/") + kLocalDocumentName;
-    editTable([&](Table& table, bool existed) {
-        if (!existed) return std::pair{false, false};
-        bool changed = false;
-        Table restored;
-        for (auto it = table.begin(); it != table.end();) {
-            const std::string& key = it->first;
-            if (key == localDocuments || platform::FileStatus::exists(docs + key)) {
+    platform::MutexLock lock(tableMutex());
+    auto stored = readTable();
+    if (!stored) return;
+    Table table = std::move(*stored);
+    const Table storesBefore = readStores();
+    Table stores = storesBefore;
+    FoundStores found;
+    bool changed = false;
+    Table restored;
+    for (auto it = table.begin(); it != table.end();) {
+        const std::string& key = it->first;
+        if (key == localDocuments) {
+            ++it;
+            continue;
+        }
+        // A lock goes only when the store that held its item answers that the item is gone: a
+        // store not mounted where it was at this launch (an empty mount point, even one of the same
+        // disk), or a place that cannot be looked at, takes no lock away.
+        switch (platform::StorePlace::presenceOf(docs + key, storeOf(stores, key))) {
+            case platform::StorePlace::Presence::There:
+                // Its store as it is now: it may have been stored before stores were recorded, or
+                // the item's folder may have become a mount of its own since.
+                recordStore(stores, key, &found);
+                ++it;
+                continue;
+            case platform::StorePlace::Presence::Away:
+                PZ_LOG(kLogClass, __func__,
+                       "kept the lock of {}: its store is not where it was, or cannot be looked at", key);
+                ++it;
+                continue;
+            case platform::StorePlace::Presence::Gone:
+                break;
+        }
+        if (mayBeDamagedKey(key)) {
+            // A password is never dropped because its name could not be read back: the item
+            // it was stored for gets it again under its true name, and one that cannot be
+            // found keeps its entry.
+            auto items = keysOfItemsNamedLike(docs, key);
+            if (items.empty()) {
+                PZ_LOG_WARN(kLogClass, __func__, "kept the lock of {}: its name was stored damaged and no item has it",
+                            key);
                 ++it;
                 continue;
             }
-            if (mayBeDamagedKey(key)) {
-                // A password is never dropped because its name could not be read back: the item
-                // it was stored for gets it again under its true name, and one that cannot be
-                // found keeps its entry.
-                auto items = keysOfItemsNamedLike(docs, key);
-                if (items.empty()) {
-                    PZ_LOG_WARN(kLogClass, __func__,
-                                "kept the lock of {}: its name was stored damaged and no item has it", key);
-                    ++it;
-                    continue;
-                }
-                for (const auto& item : items) {
-                    if (table.contains(item) || restored.contains(item)) continue;  // locked anew since
-                    PZ_LOG_WARN(kLogClass, __func__, "lock of {} restored from its damaged name {}", item, key);
-                    restored.emplace(item, it->second);
-                }
+            for (const auto& item : items) {
+                if (table.contains(item) || restored.contains(item)) continue;  // locked anew since
+                PZ_LOG_WARN(kLogClass, __func__, "lock of {} restored from its damaged name {}", item, key);
+                restored.emplace(item, it->second);
+                recordStore(stores, item);
             }
-            it = table.erase(it);
-            changed = true;
         }
-        table.merge(restored);
-        return std::pair{changed, changed};
-    });
+        it = table.erase(it);
+        changed = true;
+    }
+    table.merge(restored);
+    if (changed || storesOfLocks(table, stores) != storesBefore) writeTable(std::move(table), std::move(stores));
 }
 
 void FileManagerUtil::removePath(const std::string& path) {

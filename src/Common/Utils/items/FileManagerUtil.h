@@ -21,6 +21,10 @@ class FileManagerUtil {
 public:
     FileManagerUtil() = delete;
     static constexpr const char* kPasswordTableKey = PasswordCipherUtil::kItemPasswordTableKey;
+    // Beside the table, by the same keys: the store (platform::StorePlace's text) that held each
+    // locked item's folder when its lock was stored or last found, so that the launch drops a lock
+    // only when that store answers that its item is gone, never while it is away.
+    static constexpr const char* kPasswordStoresKey = "SYSTEM_FILE_PASSWORD_STORES";
 
     // The pseudo item that stands for the local-documents row; its lock survives the launch purge.
     static constexpr const char* kLocalDocumentName = PasswordCipherUtil::kLocalDocumentItemName;
@@ -60,8 +64,8 @@ public:
     // Removes the entries at and below `path`; true when the table exists and any was there.
     static bool removeFileAndChildrenPassword(const std::string& path);
     // Removes the entries at and below `path` whose items are gone, and only those: after a
-    // removal cut short or failed part-way, what is still there stays locked. The local-documents
-    // row, which is never there, keeps its lock.
+    // removal cut short or failed part-way, what is still there stays locked, and so does what lies
+    // on a store that is away. The local-documents row, which is never there, keeps its lock.
     static void removeGonePasswords(const std::string& path);
     // Removes the listed entries and then all the rest at and below `path`; false (nothing
     // changes) without a table or with an empty list.
@@ -87,7 +91,11 @@ public:
     // source itself and for paths not at or below it.
     static std::string getRelativeTo(const std::string& source, const std::string& path);
 
-    // Launch-time purge: drops the entries whose items are gone (the local-documents row stays).
+    // Launch-time purge: drops the entries whose items are gone (the local-documents row stays),
+    // as the store that held each item says: where that store is not mounted where it was at this
+    // launch (an empty mount point, even one of the same disk), or the item's place cannot be
+    // looked at, its lock stays, launch after launch, until the store answers. A lock stored before
+    // stores were recorded goes when its item is not found where its place can be looked at.
     static void checkPasswordFileIsExists();
     // Deletes the item; only when that succeeds are its passwords and those below it removed.
     static void removePath(const std::string& path);
