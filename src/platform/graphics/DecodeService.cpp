@@ -316,8 +316,6 @@ public:
         const auto held = heldNow();
         if (!held) return false;
         most_ = std::max(most_, *held > start_ ? *held - start_ : 0);
-        static const bool measureOnly = ::getenv("PZ_MEASURE_ONLY") != nullptr;  // MEASURE-HACK
-        if (measureOnly) return false;                                             // MEASURE-HACK
         return most_ > allowed_;
     }
     // The most the helper was seen to add, and what it may add.
