@@ -285,10 +285,10 @@ inline bool writeTracksSharingAFrame(const std::string& path, const std::string&
     const uint32_t frameAt = uint32_t(ftyp.size() + 8);
     std::string traks;
     for (uint32_t t = 1; t <= tracks; ++t) {
-        const std::string tkhd = full("tkhd", 3,
-                                      be32(0) + be32(0) + be32(t) + be32(0) + be32(1000) + std::string(8, '\0') +
-                                          be16(0) + be16(0) + be16(0) + be16(0) + matrix + be32(uint32_t(w) << 16) +
-                                          be32(uint32_t(h) << 16));
+        const std::string tkhd =
+            full("tkhd", 3,
+                 be32(0) + be32(0) + be32(t) + be32(0) + be32(1000) + std::string(8, '\0') + be16(0) + be16(0) +
+                     be16(0) + be16(0) + matrix + be32(uint32_t(w) << 16) + be32(uint32_t(h) << 16));
         const std::string mdhd = full("mdhd", 0, be32(0) + be32(0) + be32(1000) + be32(1000) + be16(0x55C4) + be16(0));
         const std::string hdlr = full("hdlr", 0, be32(0) + "vide" + std::string(12, '\0') + std::string(1, '\0'));
         const std::string vmhd = full("vmhd", 1, std::string(8, '\0'));
@@ -296,11 +296,11 @@ inline bool writeTracksSharingAFrame(const std::string& path, const std::string&
         const std::string entry = std::string(6, '\0') + be16(1) + std::string(16, '\0') + be16(w) + be16(h) +
                                   be32(0x480000) + be32(0x480000) + be32(0) + be16(1) + std::string(32, '\0') +
                                   be16(0x18) + be16(0xFFFF) + box("avcC", avcC);
-        const std::string stbl = box(
-            "stbl", full("stsd", 0, be32(1) + box("avc1", entry)) + full("stts", 0, be32(1) + be32(1) + be32(1000)) +
-                        full("stsc", 0, be32(1) + be32(1) + be32(1) + be32(1)) +
-                        full("stsz", 0, be32(uint32_t(frame.size())) + be32(1)) +
-                        full("stco", 0, be32(1) + be32(frameAt)));
+        const std::string stbl =
+            box("stbl",
+                full("stsd", 0, be32(1) + box("avc1", entry)) + full("stts", 0, be32(1) + be32(1) + be32(1000)) +
+                    full("stsc", 0, be32(1) + be32(1) + be32(1) + be32(1)) +
+                    full("stsz", 0, be32(uint32_t(frame.size())) + be32(1)) + full("stco", 0, be32(1) + be32(frameAt)));
         traks += box("trak", tkhd + box("mdia", mdhd + hdlr + box("minf", vmhd + dinf + stbl)));
     }
     const std::string mvhd = full("mvhd", 0,

@@ -53,6 +53,50 @@ inline bool writeQuadrantPicture(const std::string& path, int w, int h, int exif
     }
 }
 
+// How a picture is stored: grey or RGB, with an alpha band (opaque) or not, 8 or 16 bits a sample,
+// and interlaced (a PNG's seven passes, a progressive JPEG's scans) or read top to bottom.
+struct PictureForm {
+    bool grey = false;
+    bool alpha = false;
+    bool sixteenBits = false;
+    bool interlaced = false;
+};
+
+// A quadrant picture (writeQuadrantPicture: red, green, blue and white quarters) of w x h stored as
+// `form` says, in the type of the path's extension (jpg, png, gif, tif, bmp, ico, heic), where that
+// type keeps such pixels. False on failure.
+inline bool writeQuadrantPictureAs(const std::string& path, int w, int h, PictureForm form) {
+    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+    try {
+        using vips::VImage;
+        auto quad = [](int qw, int qh, std::vector<double> c) {
+            return VImage::black(qw, qh, VImage::option()->set("bands", 3)).new_from_image(c);
+        };
+        const int hw = w / 2, hh = h / 2;
+        VImage top = quad(hw, hh, {255, 0, 0}).join(quad(w - hw, hh, {0, 255, 0}), VIPS_DIRECTION_HORIZONTAL);
+        VImage bottom =
+            quad(hw, h - hh, {0, 0, 255}).join(quad(w - hw, h - hh, {255, 255, 255}), VIPS_DIRECTION_HORIZONTAL);
+        VImage im = top.join(bottom, VIPS_DIRECTION_VERTICAL)
+                        .cast(VIPS_FORMAT_UCHAR)
+                        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        if (form.grey) im = im.colourspace(VIPS_INTERPRETATION_B_W);
+        if (form.alpha) im = im.bandjoin_const({255});
+        if (form.sixteenBits)
+            im = (im.cast(VIPS_FORMAT_USHORT) * 257)
+                     .cast(VIPS_FORMAT_USHORT)
+                     .copy(VImage::option()->set("interpretation",
+                                                 form.grey ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16));
+        const std::string ext = path.substr(path.rfind('.') + 1);
+        if (ext == "ico" || ext == "bmp") im.magicksave(path.c_str(), VImage::option()->set("format", ext.c_str()));
+        else if (ext == "png") im.pngsave(path.c_str(), VImage::option()->set("interlace", form.interlaced));
+        else if (ext == "jpg") im.jpegsave(path.c_str(), VImage::option()->set("interlace", form.interlaced));
+        else im.write_to_file(path.c_str());
+        return true;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
 // A w x h picture of grey noise, written in the type of the path's extension: it decodes as slowly
 // as a photograph of that size (a plain picture decodes many times faster). False on failure.
 inline bool writeNoisePicture(const std::string& path, int w, int h) {
@@ -283,7 +327,8 @@ inline bool encodeH264Frame(int w, int h, AVPixelFormat pixelFormat, std::string
         for (int p = 0; ok && p < 3; ++p) {
             const int pw = p == 0 || full ? w : w / 2, ph = p == 0 || full ? h : h / 2;
             for (int y = 0; y < ph; ++y)
-                for (int x = 0; x < pw; ++x) picture->data[p][y * picture->linesize[p] + x] = p > 0 ? 128 : x < pw / 2 ? 235 : 16;
+                for (int x = 0; x < pw; ++x)
+                    picture->data[p][y * picture->linesize[p] + x] = p > 0 ? 128 : x < pw / 2 ? 235 : 16;
         }
         picture->pts = 0;
     }

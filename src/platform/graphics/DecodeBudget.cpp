@@ -48,7 +48,11 @@ bool DecodeBudget::wait(uint64_t own, uint64_t bytes) {
     MutexLock lock(mutex_);
     const uint64_t ticket = nextTicket_++;
     queue_.push_back(ticket);
-    if (own > 0) ++waitingHolders_;
+    if (own > 0) {
+        // One more holder that does not run: the first in line may be let in now.
+        ++waitingHolders_;
+        changed_.notify_all();
+    }
     auto fits = [&]() PZ_REQUIRES(mutex_) {
         if (queue_.front() != ticket) return false;
         const uint64_t others = held_ - std::min(held_, own);

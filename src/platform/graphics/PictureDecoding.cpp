@@ -315,8 +315,8 @@ Reply decodeWithMagick(const Request& request, int fd, const Admit& admit) {
     const MappedFile bytes(fd);
     const MagickHeader declared = magickHeader(bytes, magicOf(fd));
     if (declared.width > uint64_t(Image::kLongestSide) || declared.height > uint64_t(Image::kLongestSide))
-        throw Refused{fmt::format("{}x{} has a side longer than {}", declared.width, declared.height,
-                                  Image::kLongestSide)};
+        throw Refused{
+            fmt::format("{}x{} has a side longer than {}", declared.width, declared.height, Image::kLongestSide)};
     // ImageMagick holds every picture at four 16-bit samples a pixel, whatever the file's own depth.
     const uint64_t decoded = declared.pixels * kMagickBytesPerPixel;
     if (decoded > kMostDecodedBytes)
@@ -325,11 +325,10 @@ Reply decodeWithMagick(const Request& request, int fd, const Admit& admit) {
     if (admit) {
         // Its reduction counted in four samples of four bytes (an icon has alpha).
         const uint64_t reduction = request.kind == Kind::Thumbnail ? kReductionRows * declared.width * 16 : 0;
-        const uint64_t answered =
-            request.kind == Kind::Thumbnail
-                ? uint64_t(std::max(request.width, 0)) * uint64_t(std::max(request.height, 0)) * 4
-            : request.kind == Kind::Picture ? declared.width * declared.height * 4
-                                            : 0;
+        const uint64_t answered = request.kind == Kind::Thumbnail
+                                      ? uint64_t(std::max(request.width, 0)) * uint64_t(std::max(request.height, 0)) * 4
+                                  : request.kind == Kind::Picture ? declared.width * declared.height * 4
+                                                                  : 0;
         admit({uint64_t(double(decoded) * kMagickShare) + reduction + answered, processorSecondsFor(decoded)});
     }
     VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());

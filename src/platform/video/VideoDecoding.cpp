@@ -131,8 +131,7 @@ constexpr uint64_t kStreamBytes = uint64_t(2) << 20;
 // The most that reading a file's streams and decoding one first frame may hold: what one stream of
 // the largest frames a decode takes holds. A file of more streams, or larger ones, is refused
 // before any is read (a movie of hundreds of tracks sharing one large frame would hold gigabytes).
-constexpr uint64_t kMostStreamsBytes =
-    kStreamBytes + kMostDecodedBytes * kStreamReadShare + kMostDecodedBytes / 2 * 5;
+constexpr uint64_t kMostStreamsBytes = kStreamBytes + kMostDecodedBytes * kStreamReadShare + kMostDecodedBytes / 2 * 5;
 
 // The side a video stream is counted at when its container does not say (a stream whose size only
 // its first frame tells).
