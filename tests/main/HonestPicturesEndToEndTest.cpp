@@ -64,15 +64,17 @@ protected:
     static void SetUpTestSuite() {
         made_ = std::make_unique<TestContainer>();
         for (const auto& p : honestPictures())
-            written_ = fixtures::writeQuadrantPictureAs((made_->outside() / p.name).string(), p.width, p.height,
-                                                        p.form) &&
-                       written_;
+            written_ =
+                fixtures::writeQuadrantPictureAs((made_->outside() / p.name).string(), p.width, p.height, p.form) &&
+                written_;
     }
     static void TearDownTestSuite() { made_.reset(); }
 
     static bool written() { return written_; }
     // Puts the picture `name` at `to` (a link to the one made: no copy of gigabytes).
-    static void place(const std::string& name, const fs::path& to) { fs::create_hard_link(made_->outside() / name, to); }
+    static void place(const std::string& name, const fs::path& to) {
+        fs::create_hard_link(made_->outside() / name, to);
+    }
 
 private:
     static inline std::unique_ptr<TestContainer> made_;
@@ -118,20 +120,21 @@ TEST_F(HonestPicturesEndToEnd, EveryTypeAndSizeShowsItselfInTheAlbumGrid) {
 }
 
 // The panorama and a photograph with alpha brought into the photo library: its album's grid shows
-// them, none given up.
-TEST_F(HonestPicturesEndToEnd, ThePanoramaImportedIntoTheLibraryShowsItselfInItsGrid) {
+// them, and its viewer the panorama at the screen's size, none given up.
+TEST_F(HonestPicturesEndToEnd, ThePanoramaImportedIntoTheLibraryShowsItselfInItsGridAndViewer) {
     ASSERT_TRUE(written());
     TestContainer c;
     const fs::path folder = c.outside() / "from";
     fs::create_directories(folder);
     for (const char* name : {"panorama.png", "photo.png"}) place(name, folder / name);
-    const AppRun imported = runApp(
-        {"--home", c.home().string(), "--import-photos", folder.string(), "--album", "Holiday"}, std::nullopt,
-        testSeconds(300));
+    const AppRun imported =
+        runApp({"--home", c.home().string(), "--import-photos", folder.string(), "--album", "Holiday"}, std::nullopt,
+               testSeconds(300));
     ASSERT_EQ(imported.exitCode, 0) << imported.output << imported.errors;
 
-    const AppRun r = runApp({"--home", c.home().string()}, "wait idle\ntap Holiday\nwait idle 600\nquit\n",
-                            testSeconds(660));
+    const AppRun r =
+        runApp({"--home", c.home().string()},
+               "wait idle\ntap Holiday\nwait idle 600\ntap panorama.png\nwait idle 300\nquit\n", testSeconds(960));
     const std::string tail = logTailOf(r);
     ASSERT_FALSE(r.timedOut) << tail;
     EXPECT_EQ(r.exitCode, 0) << tail;
@@ -139,4 +142,6 @@ TEST_F(HonestPicturesEndToEnd, ThePanoramaImportedIntoTheLibraryShowsItselfInIts
     const std::string grid = transcriptAfter(r.output, "wait idle 600");
     for (const char* name : {"panorama.png", "photo.png"})
         EXPECT_NE(grid.find("Tile \"" + std::string(name) + "\" image"), std::string::npos) << name << "\n" << grid;
+    EXPECT_NE(transcriptAfter(r.output, "wait idle 300").find("panorama.png\" 16384x8192"), std::string::npos)
+        << r.output;
 }
