@@ -138,9 +138,9 @@ constexpr uint64_t kMostStreamsBytes = kStreamBytes + kMostDecodedBytes * kStrea
 constexpr int64_t kUnknownSide = 4096;
 
 // What reading the streams of `fmt` and, when `decodesAFrame`, decoding the first frame of one may
-// hold, by what its container declares, and the processor time that allows; refused (thrown) when one of its video
-// streams' frames would pass the bounds of a decode, or when all of them together would take more
-// than the largest decode may hold.
+// hold, by what its container declares, and the processor time that allows; refused (thrown) when
+// one of its video streams' frames would pass the bounds of a decode, or when all of them together
+// would take more than the largest decode may hold.
 Admission streamsAdmission(const AVFormatContext* fmt, bool decodesAFrame) {
     uint64_t reading = 0, largestFrame = 0, frames = 0;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
@@ -151,7 +151,9 @@ Admission streamsAdmission(const AVFormatContext* fmt, bool decodesAFrame) {
         if (const std::string why = frameRefusal(w, h); !why.empty()) throw why;
         reading += streamReadBytes(frameBytes(w, h));
         frames += frameBytes(w, h);
-        largestFrame = std::max(largestFrame, frameBytes(w, h));
+        // A cover picture is read with the streams, but its frame is never the one decoded.
+        if (!(fmt->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            largestFrame = std::max(largestFrame, frameBytes(w, h));
     }
     const uint64_t held = reading + (decodesAFrame ? frameHeldBytes(largestFrame) : 0);
     if (held > kMostStreamsBytes)
