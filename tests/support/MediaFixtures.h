@@ -19,10 +19,14 @@ extern "C" {
 
 #include "platform/graphics/Image.h"
 
-// Fontconfig keeps its font cache for the life of the process, and the HEIC encoder (x265) one
-// table; neither is ours to free. Expanded in exactly one source file of a test program.
-#define PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES() \
-    extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libx265.so\n"; }
+// Fontconfig keeps its font cache for the life of the process, the HEIC encoder (x265) one table,
+// and the GIF encoder's quantizer (libimagequant, under libvips' GIF writer) a megabyte once it has
+// written a large picture; none is ours to free. Expanded in exactly one source file of a test
+// program.
+#define PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()                                     \
+    extern "C" const char* __lsan_default_suppressions() {                        \
+        return "leak:libfontconfig.so\nleak:libx265.so\nleak:libimagequant.so\n"; \
+    }
 
 namespace fixtures {
 
