@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "AppRunner.h"
+#include "CachedPictures.h"
 #include "HostileMedia.h"
 #include "HttpTestClient.h"
 #include "MediaFixtures.h"
@@ -507,6 +508,86 @@ TEST(HostileMediaEndToEnd, DecodesSideBySideHoldTogetherNoMoreThanOneBudget) {
 
 namespace {
 
+// What one decode helper may hold at its most while it reads a movie: its own code and data (some
+// 40 MB) and a first frame of 4000 x 4000 in 4:4:4 decoded (some 180 MB), far below what decoding a
+// frame of each of hundreds of tracks holds (gigabytes).
+constexpr uint64_t kHelperOfAMovieBound = uint64_t(512) << 20;
+
+// An H.264 frame of 4000 x 4000 in 4:4:4, `tracks` tracks of an MP4 pointing at it.
+bool writeTracksSharingALargeFrame(const std::string& path, uint32_t tracks) {
+    std::string avcC, frame;
+    return fixtures::encodeH264Frame(4000, 4000, AV_PIX_FMT_YUV444P, avcC, frame) &&
+           hostile::writeTracksSharingAFrame(path, avcC, frame, 4000, 4000, tracks);
+}
+
+}  // namespace
+
+// Eight copies of a movie of a few hundred kilobytes whose 300 tracks all point at one frame of
+// 4000 x 4000, beside the same movie of one track, in an album shown on the screen while a browser
+// lists it, and then brought into the photo library: reading a movie's streams decodes a frame of
+// each, so that each copy would take its helper to gigabytes before it asked for any room. Each
+// helper is held to the room its decode was granted from its start, and the helpers together to the
+// one budget (watched from /proc as they run); the movie of one track still shows its frame.
+TEST(HostileMediaEndToEnd, AMovieOfManyTracksSharingOneFrameHoldsNoMoreThanTheBudgetFromItsStart) {
+    TestContainer c;
+    const fs::path album = c.home() / "Documents" / ".Holiday";
+    fs::create_directories(album);
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((album / "a.png").string(), 64, 48));
+    ASSERT_TRUE(writeTracksSharingALargeFrame((album / "one.mp4").string(), 1));
+    const fs::path many = c.outside() / "many.mp4";
+    ASSERT_TRUE(writeTracksSharingALargeFrame(many.string(), 300));
+    ASSERT_LT(fs::file_size(many), uint64_t(1) << 20);
+    for (int i = 1; i <= 8; ++i) fs::copy_file(many, album / ("many" + std::to_string(i) + ".mp4"));
+
+    AppRunOptions options;
+    options.script = "tap Holiday\nwait idle 300\nquit\n";
+    options.helpersResidentLimitBytes = residentBoundOfThisBuild(kHelpersTogetherBound);
+    options.helperResidentLimitBytes = residentBoundOfThisBuild(kHelperOfAMovieBound);
+    options.timeoutSeconds = testSeconds(360);
+    const std::string listening = "listening on 127.0.0.1:";
+    options.signalWhenLogged = listening;
+    std::string listing;
+    options.whileRunning = [&](const std::string&, const std::string& log) {
+        // The listing queues the thumbnails of the page and answers at once.
+        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(log.find(listening) + listening.size()))));
+        listing = client.get("/.Holiday?type=list&guid=G").body;
+    };
+    const AppRun r = runAppWith({"--home", c.home().string(), "--log", "info"}, options);
+    const std::string tail = logTail(r);
+    EXPECT_FALSE(r.residentLimitPassed) << "killed with the helpers holding " << r.peakHelpersResidentBytes
+                                        << " bytes at once, one " << r.peakHelperResidentBytes << "\n"
+                                        << tail;
+    EXPECT_LT(r.peakHelpersResidentBytes, residentBoundOfThisBuild(kHelpersTogetherBound));
+    EXPECT_LT(r.peakHelperResidentBytes, residentBoundOfThisBuild(kHelperOfAMovieBound));
+    EXPECT_FALSE(r.timedOut) << tail;
+    EXPECT_EQ(r.exitCode, 0) << tail;
+    EXPECT_NE(listing.find("many8"), std::string::npos) << listing;
+    const std::string grid = transcriptAfter(r.output, "wait idle 300");
+    EXPECT_NE(grid.find("1 photos, 9 videos"), std::string::npos) << grid;
+    // The frame's left half is light.
+    const std::vector<double> left =
+        fixtures::colourAtTopLeft(fixtures::cachedThumbnailOf(c.home(), "Holiday", "one.mp4"));
+    ASSERT_FALSE(left.empty()) << tail;
+    EXPECT_GT(left[0], 200) << tail;
+
+    AppRunOptions import;
+    import.helpersResidentLimitBytes = residentBoundOfThisBuild(kHelpersTogetherBound);
+    import.helperResidentLimitBytes = residentBoundOfThisBuild(kHelperOfAMovieBound);
+    import.timeoutSeconds = testSeconds(120);
+    const AppRun imported =
+        runAppWith({"--home", c.home().string(), "--import-photos", album.string(), "--album", "Movies"}, import);
+    EXPECT_FALSE(imported.residentLimitPassed)
+        << "killed with the helpers holding " << imported.peakHelpersResidentBytes << " bytes at once, one "
+        << imported.peakHelperResidentBytes << "\n"
+        << logTail(imported);
+    EXPECT_FALSE(imported.timedOut) << logTail(imported);
+    // The movie of one track is brought in with its frame; those of 300 are refused as damaged files are.
+    EXPECT_NE(imported.output.find("2 imported, 8 refused"), std::string::npos) << imported.output;
+    EXPECT_NE(imported.output.find("imported " + (album / "one.mp4").string()), std::string::npos) << imported.output;
+}
+
+namespace {
+
 // What one decode helper may hold at its most while it decodes a picture that declares 64 x 64:
 // its own code and data (some 40 MB) and the little any decode may take past the room it was given,
 // far below what decoding the real picture of 4096 x 4096 behind that header holds (over 160 MB).
@@ -521,25 +602,6 @@ uint64_t helperOfASmallPictureBoundOfThisBuild() {
 #else
     return residentBoundOfThisBuild(kHelperOfASmallPictureBound);
 #endif
-}
-
-// Where the thumbnail cache keeps the thumbnail of the picture `name` of the album `album`.
-fs::path cachedThumbnailOf(const fs::path& home, const std::string& album, const std::string& name) {
-    return home / "Library" / "Application Support" / "System" / "LocalThumbnail" / ("." + album) / (name + "_thumb") /
-           (fs::path(name).stem().string() + "_75_75.jpg");
-}
-
-// Whether the picture at `path` is red at the middle of its top left quarter, as a thumbnail of a
-// quadrant picture (fixtures::writeQuadrantPicture) is, and no placeholder.
-bool isRedAtTopLeft(const fs::path& path) {
-    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
-    try {
-        const vips::VImage picture = vips::VImage::new_from_file(path.c_str());
-        const std::vector<double> colour = picture.getpoint(picture.width() / 4, picture.height() / 4);
-        return colour.size() >= 3 && colour[0] > 200 && colour[1] + colour[2] < 100;
-    } catch (const vips::VError&) {
-        return false;
-    }
 }
 
 }  // namespace
@@ -574,18 +636,19 @@ TEST(HostileMediaEndToEnd, PicturesDeclaringASmallSizeHoldNoMoreThanTheRoomTheyA
     EXPECT_LT(r.peakHelperResidentBytes, helperOfASmallPictureBoundOfThisBuild());
     EXPECT_FALSE(r.timedOut) << tail;
     EXPECT_EQ(r.exitCode, 0) << r.output << tail;
-    const std::string placeholder = fixtures::readText(cachedThumbnailOf(c.home(), "Holiday", "damaged.heic"));
+    const std::string placeholder =
+        fixtures::readText(fixtures::cachedThumbnailOf(c.home(), "Holiday", "damaged.heic"));
     ASSERT_FALSE(placeholder.empty()) << r.output << tail;
     for (const auto& name : liars)
-        EXPECT_EQ(fixtures::readText(cachedThumbnailOf(c.home(), "Holiday", name)), placeholder) << name;
-    EXPECT_TRUE(isRedAtTopLeft(cachedThumbnailOf(c.home(), "Holiday", "a.png"))) << tail;
+        EXPECT_EQ(fixtures::readText(fixtures::cachedThumbnailOf(c.home(), "Holiday", name)), placeholder) << name;
+    EXPECT_TRUE(fixtures::isRedAtTopLeft(fixtures::cachedThumbnailOf(c.home(), "Holiday", "a.png"))) << tail;
 
     const fs::path truthfulAlbum = c.home() / "Documents" / ".True";
     fs::create_directories(truthfulAlbum);
     fs::rename(truthful, truthfulAlbum / "true.heic");
     const AppRun shown = runApp({"--home", c.home().string()}, "tap True\nwait idle\nquit\n", testSeconds(120));
     EXPECT_EQ(shown.exitCode, 0) << shown.output << logTail(shown);
-    EXPECT_TRUE(isRedAtTopLeft(cachedThumbnailOf(c.home(), "True", "true.heic"))) << logTail(shown);
+    EXPECT_TRUE(fixtures::isRedAtTopLeft(fixtures::cachedThumbnailOf(c.home(), "True", "true.heic"))) << logTail(shown);
 }
 
 // A decode ended from outside the program by a signal (SIGTERM from a person or a service manager,

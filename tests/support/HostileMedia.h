@@ -267,6 +267,48 @@ inline bool writeDeclaredMovie(const std::string& path, uint32_t samples) {
     return writeAll(path, ftyp + box("mdat", std::string(16, '\0')) + moov);
 }
 
+// An MP4 of `tracks` video tracks of w x h, each holding one frame: the same `frame` (an H.264
+// access unit, its NAL units each after its 4-byte length), stored once, which every track's sample
+// table points at; `avcC` is the decoder's configuration its sample entry carries. A reader that
+// decodes a frame of each track to learn its streams holds `tracks` frames at once: hundreds of
+// megabytes a hundred tracks of a large frame, from a file of a few hundred kilobytes.
+inline bool writeTracksSharingAFrame(const std::string& path, const std::string& avcC, const std::string& frame,
+                                     uint16_t w, uint16_t h, uint32_t tracks) {
+    using namespace detail;
+    auto box = [](const char* type, const std::string& body) { return be32(uint32_t(body.size() + 8)) + type + body; };
+    auto full = [&](const char* type, uint32_t flags, const std::string& body) {
+        return box(type, be32(flags) + body);
+    };
+    const std::string matrix =
+        be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x40000000);
+    const std::string ftyp = box("ftyp", std::string("isom") + be32(0x200) + "isomiso2avc1mp41");
+    const uint32_t frameAt = uint32_t(ftyp.size() + 8);
+    std::string traks;
+    for (uint32_t t = 1; t <= tracks; ++t) {
+        const std::string tkhd =
+            full("tkhd", 3,
+                 be32(0) + be32(0) + be32(t) + be32(0) + be32(1000) + std::string(8, '\0') + be16(0) + be16(0) +
+                     be16(0) + be16(0) + matrix + be32(uint32_t(w) << 16) + be32(uint32_t(h) << 16));
+        const std::string mdhd = full("mdhd", 0, be32(0) + be32(0) + be32(1000) + be32(1000) + be16(0x55C4) + be16(0));
+        const std::string hdlr = full("hdlr", 0, be32(0) + "vide" + std::string(12, '\0') + std::string(1, '\0'));
+        const std::string vmhd = full("vmhd", 1, std::string(8, '\0'));
+        const std::string dinf = box("dinf", full("dref", 0, be32(1) + full("url ", 1, "")));
+        const std::string entry = std::string(6, '\0') + be16(1) + std::string(16, '\0') + be16(w) + be16(h) +
+                                  be32(0x480000) + be32(0x480000) + be32(0) + be16(1) + std::string(32, '\0') +
+                                  be16(0x18) + be16(0xFFFF) + box("avcC", avcC);
+        const std::string stbl =
+            box("stbl",
+                full("stsd", 0, be32(1) + box("avc1", entry)) + full("stts", 0, be32(1) + be32(1) + be32(1000)) +
+                    full("stsc", 0, be32(1) + be32(1) + be32(1) + be32(1)) +
+                    full("stsz", 0, be32(uint32_t(frame.size())) + be32(1)) + full("stco", 0, be32(1) + be32(frameAt)));
+        traks += box("trak", tkhd + box("mdia", mdhd + hdlr + box("minf", vmhd + dinf + stbl)));
+    }
+    const std::string mvhd = full("mvhd", 0,
+                                  be32(0) + be32(0) + be32(1000) + be32(1000) + be32(0x10000) + be16(0x100) +
+                                      std::string(10, '\0') + matrix + std::string(24, '\0') + be32(tracks + 1));
+    return writeAll(path, ftyp + box("mdat", frame) + box("moov", mvhd + traks));
+}
+
 // The HEIC file `heic` with the size its pictures declare (every `ispe` property of its `meta`
 // box) rewritten to w x h, whatever its coded pictures hold: a header saying 64 x 64 over a coded
 // picture of 4096 x 4096 asks for a few kilobytes and decodes to a hundred megabytes. "" when the

@@ -19,10 +19,14 @@ extern "C" {
 
 #include "platform/graphics/Image.h"
 
-// Fontconfig keeps its font cache for the life of the process, and the HEIC encoder (x265) one
-// table; neither is ours to free. Expanded in exactly one source file of a test program.
-#define PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES() \
-    extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libx265.so\n"; }
+// Fontconfig keeps its font cache for the life of the process, the HEIC encoder (x265) one table,
+// and the GIF encoder's quantizer (libimagequant, under libvips' GIF writer) a megabyte once it has
+// written a large picture; none is ours to free. Expanded in exactly one source file of a test
+// program.
+#define PZ_LSAN_IGNORE_MEDIA_LIBRARY_CACHES()                                     \
+    extern "C" const char* __lsan_default_suppressions() {                        \
+        return "leak:libfontconfig.so\nleak:libx265.so\nleak:libimagequant.so\n"; \
+    }
 
 namespace fixtures {
 
@@ -46,6 +50,50 @@ inline bool writeQuadrantPicture(const std::string& path, int w, int h, int exif
         const std::string ext = path.substr(path.rfind('.') + 1);
         if (ext == "ico") im.magicksave(path.c_str(), vips::VImage::option()->set("format", "ico"));
         else if (ext == "bmp") im.magicksave(path.c_str(), vips::VImage::option()->set("format", "bmp"));
+        else im.write_to_file(path.c_str());
+        return true;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
+// How a picture is stored: grey or RGB, with an alpha band (opaque) or not, 8 or 16 bits a sample,
+// and interlaced (a PNG's seven passes, a progressive JPEG's scans) or read top to bottom.
+struct PictureForm {
+    bool grey = false;
+    bool alpha = false;
+    bool sixteenBits = false;
+    bool interlaced = false;
+};
+
+// A quadrant picture (writeQuadrantPicture: red, green, blue and white quarters) of w x h stored as
+// `form` says, in the type of the path's extension (jpg, png, gif, tif, bmp, ico, heic), where that
+// type keeps such pixels. False on failure.
+inline bool writeQuadrantPictureAs(const std::string& path, int w, int h, PictureForm form) {
+    (void)platform::Image::filled(1, 1, platform::Color::blackColor());  // starts libvips
+    try {
+        using vips::VImage;
+        auto quad = [](int qw, int qh, std::vector<double> c) {
+            return VImage::black(qw, qh, VImage::option()->set("bands", 3)).new_from_image(c);
+        };
+        const int hw = w / 2, hh = h / 2;
+        VImage top = quad(hw, hh, {255, 0, 0}).join(quad(w - hw, hh, {0, 255, 0}), VIPS_DIRECTION_HORIZONTAL);
+        VImage bottom =
+            quad(hw, h - hh, {0, 0, 255}).join(quad(w - hw, h - hh, {255, 255, 255}), VIPS_DIRECTION_HORIZONTAL);
+        VImage im = top.join(bottom, VIPS_DIRECTION_VERTICAL)
+                        .cast(VIPS_FORMAT_UCHAR)
+                        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        if (form.grey) im = im.colourspace(VIPS_INTERPRETATION_B_W);
+        if (form.alpha) im = im.bandjoin_const({255});
+        if (form.sixteenBits)
+            im = (im.cast(VIPS_FORMAT_USHORT) * 257)
+                     .cast(VIPS_FORMAT_USHORT)
+                     .copy(VImage::option()->set("interpretation",
+                                                 form.grey ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16));
+        const std::string ext = path.substr(path.rfind('.') + 1);
+        if (ext == "ico" || ext == "bmp") im.magicksave(path.c_str(), VImage::option()->set("format", ext.c_str()));
+        else if (ext == "png") im.pngsave(path.c_str(), VImage::option()->set("interlace", form.interlaced));
+        else if (ext == "jpg") im.jpegsave(path.c_str(), VImage::option()->set("interlace", form.interlaced));
         else im.write_to_file(path.c_str());
         return true;
     } catch (const vips::VError&) {
@@ -212,6 +260,97 @@ inline bool writeTestVideo(const std::string& path, int w, int h, int seconds, i
     avcodec_free_context(&enc);
     avformat_free_context(fmt);
     return ok;
+}
+
+// One w x h frame coded as H.264 (x264) in `pixelFormat` (YUV420P or YUV444P), light on the left
+// and dark on the right: `avcC` the decoder's configuration as an MP4 sample entry carries it, and
+// `frame` the coded frame as an MP4 sample holds it (each NAL unit after its 4-byte length). False
+// on failure.
+inline bool encodeH264Frame(int w, int h, AVPixelFormat pixelFormat, std::string& avcC, std::string& frame) {
+    // The NAL units of an Annex B stream (each after a start code 0 0 1 or 0 0 0 1).
+    auto units = [](const uint8_t* data, size_t size) {
+        std::vector<std::string> found;
+        size_t at = 0, start = std::string::npos;
+        while (at + 3 <= size) {
+            if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1) {
+                if (start != std::string::npos) {
+                    size_t end = at;
+                    while (end > start && data[end - 1] == 0) --end;
+                    found.emplace_back(reinterpret_cast<const char*>(data + start), end - start);
+                }
+                at += 3;
+                start = at;
+            } else {
+                ++at;
+            }
+        }
+        if (start != std::string::npos && start < size)
+            found.emplace_back(reinterpret_cast<const char*>(data + start), size - start);
+        return found;
+    };
+    auto be = [](size_t v, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    AVCodecContext* enc = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVFrame* picture = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    bool ok = enc && picture && pkt;
+    if (ok) {
+        enc->width = w;
+        enc->height = h;
+        enc->pix_fmt = pixelFormat;
+        enc->time_base = {1, 25};
+        enc->gop_size = 1;
+        enc->max_b_frames = 0;
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "preset", "ultrafast", 0);
+        ok = avcodec_open2(enc, codec, &options) >= 0 && enc->extradata_size > 0;
+        av_dict_free(&options);
+    }
+    if (ok) {
+        std::string sps, pps;
+        for (const auto& unit : units(enc->extradata, size_t(enc->extradata_size))) {
+            if ((unit[0] & 0x1F) == 7) sps = unit;
+            if ((unit[0] & 0x1F) == 8) pps = unit;
+        }
+        ok = sps.size() > 3 && !pps.empty();
+        if (ok)
+            avcC = std::string{1, sps[1], sps[2], sps[3], char(0xFF), char(0xE1)} + be(sps.size(), 2) + sps + char(1) +
+                   be(pps.size(), 2) + pps;
+    }
+    if (ok) {
+        picture->format = pixelFormat;
+        picture->width = w;
+        picture->height = h;
+        ok = av_frame_get_buffer(picture, 0) >= 0;
+        const bool full = pixelFormat == AV_PIX_FMT_YUV444P;
+        for (int p = 0; ok && p < 3; ++p) {
+            const int pw = p == 0 || full ? w : w / 2, ph = p == 0 || full ? h : h / 2;
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x)
+                    picture->data[p][y * picture->linesize[p] + x] = p > 0 ? 128 : x < pw / 2 ? 235 : 16;
+        }
+        picture->pts = 0;
+    }
+    frame.clear();
+    for (AVFrame* sent : {picture, static_cast<AVFrame*>(nullptr)}) {
+        if (!ok || avcodec_send_frame(enc, sent) < 0) {
+            ok = false;
+            break;
+        }
+        while (avcodec_receive_packet(enc, pkt) == 0) {
+            for (const auto& unit : units(pkt->data, size_t(pkt->size))) frame += be(unit.size(), 4) + unit;
+            av_packet_unref(pkt);
+        }
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&picture);
+    avcodec_free_context(&enc);
+    return ok && !frame.empty();
 }
 
 // A motion-JPEG video in a MOV (or MP4, by the extension) file of one w x h frame: the JPEG file at

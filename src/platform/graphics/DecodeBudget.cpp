@@ -31,21 +31,42 @@ uint64_t DecodeBudget::bytesForMemory(uint64_t physicalBytes) { return std::min(
 
 bool DecodeBudget::take(uint64_t bytes, Room& room) {
     room.release();
+    if (!wait(0, bytes)) return false;
+    room = Room(this, bytes);
+    return true;
+}
+
+bool DecodeBudget::grow(Room& room, uint64_t bytes) {
+    if (!room) return take(bytes, room);
+    if (bytes <= room.bytes_) return true;
+    if (!wait(room.bytes_, bytes)) return false;
+    room.bytes_ = bytes;
+    return true;
+}
+
+bool DecodeBudget::wait(uint64_t own, uint64_t bytes) {
     MutexLock lock(mutex_);
     const uint64_t ticket = nextTicket_++;
     queue_.push_back(ticket);
+    if (own > 0) {
+        // One more holder that does not run: the first in line may be let in now.
+        ++waitingHolders_;
+        changed_.notify_all();
+    }
     auto fits = [&]() PZ_REQUIRES(mutex_) {
-        return queue_.front() == ticket && (holders_ == 0 || (held_ <= bytes_ && bytes <= bytes_ - held_));
+        if (queue_.front() != ticket) return false;
+        const uint64_t others = held_ - std::min(held_, own);
+        return holders_ == waitingHolders_ || (others <= bytes_ && bytes <= bytes_ - others);
     };
     if (!fits())
         PZ_LOG_DEBUG(kLogClass, __func__, "{} bytes wait: {} held by {} decodes, {} waiting before", bytes, held_,
                      holders_, queue_.size() - 1);
     const bool admitted = Thread::waitUnlessCancelled(changed_, lock, fits);
     queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
+    if (own > 0) --waitingHolders_;
     if (admitted) {
-        held_ += bytes;
-        ++holders_;
-        room = Room(this, bytes);
+        held_ += bytes - own;
+        if (own == 0) ++holders_;
     }
     // The next in line may fit now: beside this one, or in its place when it stopped waiting.
     changed_.notify_all();

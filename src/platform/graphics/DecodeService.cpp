@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,9 @@ thread_local bool tLastFailureNotTheFiles = false;
 struct Helper {
     pid_t pid = -1;
     FileDescriptor socket;
+    // What the system says the helper holds (/proc/PID/statm), opened once with the helper; none
+    // where the system does not say.
+    FileDescriptor statm;
 };
 
 // How a helper that did not answer ended.
@@ -250,6 +254,7 @@ private:
         }
         helper.pid = pid;
         helper.socket = std::move(ours);
+        helper.statm = FileDescriptor::open(fmt::format("/proc/{}/statm", pid), O_RDONLY);
         PZ_LOG_DEBUG(kLogClass, __func__, "started helper {}", pid);
         return true;
     }
@@ -262,39 +267,50 @@ private:
 
 enum class Waited { Answered, Ended, Stopped, TooLong, Outgrew };
 
-// How often a decode that has been given its room is looked at: a decoder fills what it takes as it
-// decodes (a HEIC picture's planes at some 100 MB a second), so that a helper past its bound is
-// ended within a few megabytes of it, for a few reads of a short file a decode.
+// How often a decode is looked at: a decoder fills what it takes as it decodes (a HEIC picture's
+// planes at some 100 MB a second), so that a helper past its bound is ended within a few megabytes
+// of it, for a few reads of a short file a decode.
 constexpr int kGrowthLookMs = 10;
 
-// What a helper holds of its own while its decode runs, watched against the room its decode was
-// given. A header may lie about what it decodes to (a HEIC picture declaring 64 x 64 while its
-// coded picture is 16384 x 16384): the room asked for is then nothing, and what the decoder holds
-// is whatever the picture really is. Whatever the decoder and whatever the lie, the helper may grow
-// only by what it was given (decode::mostGrowthFor) from what it held when its decode was let go.
+// What a helper holds of its own while it serves a request, watched against the room its decode
+// holds, from the request's start: before its header has been accepted, the room for reading a
+// header (a video's streams are read and their first frames decoded before its size is known: a
+// movie of hundreds of tracks takes gigabytes there), and from then on the room its header asked
+// for. A header may lie about what it decodes to (a HEIC picture declaring 64 x 64 while its coded
+// picture is 16384 x 16384): the room asked for is then nothing, and what the decoder holds is
+// whatever the picture really is. Whatever the decoder and whatever the lie, the helper may grow
+// only by what its room allows (decode::mostGrowthFor) from what it held when the request came.
 // What counts is the helper's anonymous resident memory: the libraries' code, read from their files
-// as the decoders first run, is the machine's to share, and the pixels it answers with (a memory
-// file) are sized by the header that was granted.
+// as the decoders first run, and the file it reads, where it is mapped, are the machine's to share,
+// and the pixels it answers with (a memory file) are sized by the header that was granted.
 class GrowthWatch {
 public:
-    // Watches `pid` from what it holds now, its decode waiting for the room to be given. Where the
-    // system does not say what a process holds, nothing is watched.
-    void start(pid_t pid, uint64_t granted) {
-        statm_ = FileDescriptor::open(fmt::format("/proc/{}/statm", pid), O_RDONLY);
+    // Watches the helper from what it holds now, its request not yet sent. Where the system does not
+    // say what a process holds, nothing is watched.
+    void start(const Helper& helper, uint64_t headerRoom) {
+        statm_ = helper.statm.get();
         const auto held = heldNow();
         if (!held) {
-            statm_.reset();
+            statm_ = -1;
             static std::once_flag said;
-            std::call_once(said, [pid] {
+            std::call_once(said, [pid = helper.pid] {
                 PZ_LOG_WARN(kLogClass, __func__, "what helper {} holds cannot be read: decodes are not watched", pid);
             });
             return;
         }
         start_ = *held;
         most_ = 0;
-        allowed_ = decode::mostGrowthFor(granted);
+        headerRoom_ = headerRoom;
+        allowed_ = decode::mostGrowthFor(headerRoom);
     }
-    bool watching() const { return statm_.valid(); }
+    // The decode's header has been accepted and its room `granted`: it may grow by what that allows,
+    // beside what reading its header was granted (a video's reader keeps its index while it decodes).
+    void grant(uint64_t granted) {
+        granted_ = granted;
+        allowed_ = decode::mostGrowthFor(headerRoom_ + granted);
+    }
+    uint64_t headerRoom() const { return headerRoom_; }
+    bool watching() const { return statm_ >= 0; }
     // Whether the helper now holds more than its decode may add to what it held at its start.
     bool outgrown() {
         const auto held = heldNow();
@@ -305,12 +321,15 @@ public:
     // The most the helper was seen to add, and what it may add.
     uint64_t most() const { return most_; }
     uint64_t allowed() const { return allowed_; }
+    // The room its header asked for; none while its header is being read.
+    std::optional<uint64_t> granted() const { return granted_; }
 
 private:
     // Its anonymous resident bytes: the resident pages less those shared with files and memory files.
     std::optional<uint64_t> heldNow() const {
+        if (statm_ < 0) return std::nullopt;
         char text[128];
-        const ssize_t n = ::pread(statm_.get(), text, sizeof text - 1, 0);
+        const ssize_t n = ::pread(statm_, text, sizeof text - 1, 0);
         if (n <= 0) return std::nullopt;
         text[n] = 0;
         unsigned long long size = 0, resident = 0, shared = 0;
@@ -319,14 +338,16 @@ private:
         return uint64_t(resident > shared ? resident - shared : 0) * page;
     }
 
-    FileDescriptor statm_;
-    uint64_t start_ = 0, most_ = 0, allowed_ = 0;
+    int statm_ = -1;
+    uint64_t start_ = 0, most_ = 0, allowed_ = 0, headerRoom_ = 0;
+    std::optional<uint64_t> granted_;
 };
 
 // Waits for the helper's reply, and, when its decode asks for room, for room in the budget of the
-// decodes running at once (held in `room` until the caller lets it go). The calling job's
-// abandonment (its owner waits for it to end) kills the helper, which ends the wait at once; its
-// cancel or abandonment ends a wait for room.
+// decodes running at once: `room` holds the room for reading a header when this starts, and grows
+// to what the decode asked for (held until the caller lets it go). The calling job's abandonment
+// (its owner waits for it to end) kills the helper, which ends the wait at once; its cancel or
+// abandonment ends a wait for room.
 Waited waitForReply(Helper& helper, Reply& reply, DecodeBudget::Room& room, GrowthWatch& watch,
                     const std::string& name) {
     const std::shared_ptr<Thread> self = Thread::current();
@@ -340,6 +361,7 @@ Waited waitForReply(Helper& helper, Reply& reply, DecodeBudget::Room& room, Grow
     if (!watchJob()) return Waited::Stopped;
     auto deadline = std::chrono::steady_clock::now() + kLongestWait;
     Waited outcome = Waited::Ended;
+    bool granted = false;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -358,13 +380,15 @@ Waited waitForReply(Helper& helper, Reply& reply, DecodeBudget::Room& room, Grow
         uint64_t asked = 0;
         const HelperSaid said =
             rc > 0 ? decode::receiveFromHelper(helper.socket.get(), reply, asked) : HelperSaid::Nothing;
-        if (said == HelperSaid::RoomAsked && !room) {
+        if (said == HelperSaid::RoomAsked && !granted) {
+            granted = true;
             // The wait for room is the job's, not the helper's: the helper waits without running.
             self->clearWaker();
-            if (!DecodeBudget::shared().take(decode::mostHeldFor(asked), room)) return Waited::Stopped;
+            if (!DecodeBudget::shared().grow(room, decode::mostHeldFor(watch.headerRoom() + asked)))
+                return Waited::Stopped;
             PZ_LOG_DEBUG(kLogClass, __func__, "{} holds {} bytes in helper {}", name, asked, pid);
             if (!watchJob()) return Waited::Stopped;
-            watch.start(pid, asked);
+            watch.grant(asked);
             if (!decode::giveRoom(helper.socket.get())) break;
             deadline = std::chrono::steady_clock::now() + kLongestWait;
             continue;
@@ -402,11 +426,27 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
         return std::move(reply);
     };
     Reply failed;
+    // What reading the file's header may hold grows with the file where its header lists what it
+    // holds (a video's samples).
+    struct stat st {};
+    const uint64_t headerRoom =
+        decode::headerRoomFor(request.kind, ::fstat(file, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0);
     auto& pool = Pool::shared();
     // A helper left idle may have ended meanwhile (killed from outside): one more try with another.
     for (int attempt = 0; attempt < 2; ++attempt) {
         Helper helper;
         if (!pool.acquire(helper, failed.error)) return notTheFiles(failed);
+        // Room for reading the file's header, held from before the helper has the request: whatever
+        // the file makes its helper hold before its header has been accepted is counted among the
+        // decodes running at once too.
+        DecodeBudget::Room room;
+        if (!DecodeBudget::shared().take(decode::mostHeldFor(headerRoom), room)) {
+            pool.release(std::move(helper));
+            failed.error = "given up: its job was stopped";
+            return notTheFiles(failed);
+        }
+        GrowthWatch watch;
+        watch.start(helper, headerRoom);
         if (Error error; !decode::sendRequest(helper.socket.get(), request, file, &error)) {
             failed.error = pool.discard(helper).why;
             PZ_LOG_DEBUG(kLogClass, __func__, "helper {} gone before {}: {}", helper.pid, name, failed.error);
@@ -415,14 +455,11 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
         // Said once the helper holds the request: from here an end of the helper ends this decode.
         PZ_LOG_DEBUG(kLogClass, __func__, "decoding {} in helper {} {}", name, helper.pid, threadPlaceText());
         Reply reply;
-        // Given back once the helper has answered or ended: whatever its decode held is free then.
-        DecodeBudget::Room room;
-        GrowthWatch watch;
         switch (waitForReply(helper, reply, room, watch, name)) {
             case Waited::Answered:
                 if (watch.watching())
-                    PZ_LOG_DEBUG(kLogClass, __func__, "{} grew helper {} by {} bytes of the {} it may", name,
-                                 helper.pid, watch.most(), watch.allowed());
+                    PZ_LOG_DEBUG(kLogClass, __func__, "{} grew helper {} by {} bytes of the {} it may (room asked: {})",
+                                 name, helper.pid, watch.most(), watch.allowed(), watch.granted().value_or(0));
                 pool.release(std::move(helper));
                 logWhatTheHelperLogged(reply.log);
                 return reply;
@@ -439,10 +476,15 @@ Reply DecodeService::run(const Request& asked, int file, const std::string& name
                 // The decode holds more than its header asked room for: the file lied about what it
                 // holds, which says as much of it as a damaged file's failure does.
                 (void)pool.discard(helper);
-                failed.error = fmt::format(
-                    "given up: it took {} bytes, more than the {} its header asked room for "
-                    "allows",
-                    watch.most(), watch.allowed());
+                failed.error = watch.granted()
+                                   ? fmt::format(
+                                         "given up: it took {} bytes, more than the {} its header asked room for "
+                                         "allows",
+                                         watch.most(), watch.allowed())
+                                   : fmt::format(
+                                         "given up: it took {} bytes before its header was accepted, more than the "
+                                         "{} the reading of a header may take",
+                                         watch.most(), watch.allowed());
                 PZ_LOG_WARN(kLogClass, __func__, "{}: {}", name, failed.error);
                 return failed;
             case Waited::Ended: {

@@ -16,11 +16,13 @@
 // Helpers are started on demand, one decode at a time each, and kept for the next decode while
 // they are well; at most as many run at once as the machine has processors (a caller waits for one
 // to come free, or for its job to be abandoned). What their decodes hold together is bounded too:
-// once a decode's header is accepted, it waits for room in the budget of the decodes running at
-// once (DecodeBudget) before it decodes a pixel, and is held to that room: its helper's own memory
-// is watched while it decodes, and a helper grown past what the room allows
-// (decode::mostGrowthFor) is ended, whatever the header said and whatever the decoder, its decode
-// failing as a damaged file's does. Helpers run in a session of their own, so that a
+// each holds room in the budget of the decodes running at once (DecodeBudget) from before its helper
+// has the request, a small one for reading the file's header (decode::headerRoomFor); once its
+// header is accepted, it waits for room for what it may hold before it decodes a pixel. It is held
+// to its room all along: its helper's own memory is watched from the request's start, and a helper
+// grown past what the room allows (decode::mostGrowthFor) is ended, whatever the header said and
+// whatever the decoder (a video's reading of its streams, ImageMagick's reading of a whole file),
+// its decode failing as a damaged file's does. Helpers run in a session of their own, so that a
 // signal to the terminal's process group (Ctrl-C) reaches the program only, which ends them. The
 // helper is found beside the running program, else where the build put it.
 #pragma once

@@ -61,18 +61,33 @@ using Admit = std::function<void(const Admission&)>;
 // The most address space a helper may take: a decode of kMostDecodedBytes, the decoder's own
 // buffers beside it (a progressive JPEG keeps every coefficient), and the libraries themselves.
 constexpr uint64_t kHelperAddressSpace = uint64_t(3) << 30;
-// What a decode may add to what its helper held when it was let go, whatever its header said: the
-// program watches the helper's own memory while the decode runs and ends it past this (a header may
+// What a decode may add to what its helper held when its request came, whatever its header said:
+// the program watches the helper's own memory from then on and ends it past this (a header may
 // declare 64 x 64 over a coded picture of 16384 x 16384, and then asks room for nothing while its
-// decoder holds a gigabyte). The room granted, a quarter more (what a decoder holds beside its
-// pixels is measured, not exact: up to a tenth past it for HEIC at 4096 x 4096), and
-// kGrowthSlack for what any decode takes whatever its size (a decoder's tables and contexts, the
-// first use of a library in a helper: up to 11 MB seen). A decode stopped there failed for what its
-// file holds, as a damaged one does.
+// decoder holds a gigabyte; a movie may list hundreds of tracks, whose reading decodes a frame of
+// each before any room is asked). The room granted (none while the header is read), a quarter more
+// (what a decoder holds beside its pixels is measured, not exact), and kHeldSlack for what any
+// request takes whatever its size (reading a header, a decoder's tables and contexts, the first use
+// of a library in a helper: up to 11 MB seen). A decode stopped there failed for what its file
+// holds, as a damaged one does.
 // The budget of the running decodes counts each at this most (mostHeldFor), not at the room its
-// header asked for, so that the helpers together stay within it whatever their headers said.
+// header asked for, so that the helpers together stay within it whatever their headers said: from
+// the request's start at mostHeldFor(headerRoomFor), and at mostHeldFor of that and what it asked
+// once its header has been accepted.
 constexpr uint64_t kHeldSlack = uint64_t(32) << 20;
 constexpr uint64_t mostHeldFor(uint64_t granted) { return granted + granted / 4 + kHeldSlack; }
+// The room a request is granted before its header has been accepted, besides kHeldSlack: none for a
+// picture, whose header is read in a few kilobytes; for a video or a song, whose header lists every
+// sample of the file (its reader keeps some 40 to 70 bytes an entry, while an honest file holds a
+// hundred bytes of data and more for each: a ten-hour audio book of 32 kbit/s holds 90 bytes a
+// sample), a byte for every kFileBytesPerIndexByte of the file, at most kMostIndexBytes. A header
+// that lists more than its file can hold (80 million samples in a few hundred bytes) fails there.
+constexpr uint64_t kFileBytesPerIndexByte = 2;
+constexpr uint64_t kMostIndexBytes = uint64_t(256) << 20;
+constexpr uint64_t headerRoomFor(Kind kind, uint64_t fileBytes) {
+    if (kind != Kind::VideoFrame && kind != Kind::VideoDuration && kind != Kind::MediaInfo) return 0;
+    return std::min(fileBytes / kFileBytesPerIndexByte, kMostIndexBytes);
+}
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // A sanitizer's allocator holds freed memory back for a while (256 MB by default) and keeps its
 // shadow beside what is held: honest decodes measured up to 2.2 times their room and 130 MB more.

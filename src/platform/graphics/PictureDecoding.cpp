@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ bool isLoadedBy(const VImage& header, std::string_view loader) {
 }
 
 constexpr uint64_t kMagickBytesPerPixel = 8;
+// What ImageMagick holds beside its pixels: its copy of them for libvips (decoderShare).
+constexpr double kMagickShare = 1.5;
 
 // Whether the decoder itself shrinks the picture while it reads it, a few rows at a time: a
 // baseline JPEG, decoded at up to an eighth of its size. Every other picture is counted at its
@@ -59,19 +62,30 @@ bool isShrunkWhileRead(const VImage& header) {
     return isLoadedBy(header, "jpegload");
 }
 
+// The largest reduction (1, 2, 4 or 8) a picture shrunk while it is read is read at for a thumbnail,
+// that still covers the thumbnail; 1 for every other picture and request.
+uint64_t shrinkWhileRead(const VImage& header, const Request& request) {
+    if (request.kind != Kind::Thumbnail || !isShrunkWhileRead(header) || request.width <= 0 || request.height <= 0)
+        return 1;
+    const double across = double(header.width()) / request.width, down = double(header.height()) / request.height;
+    const double ratio = request.fit == ThumbnailFit::Fill ? std::min(across, down) : std::max(across, down);
+    uint64_t shrink = 1;
+    while (shrink < 8 && double(shrink * 2) <= ratio) shrink *= 2;
+    return shrink;
+}
+
+// The width the decoder delivers the picture at.
+uint64_t readWidth(const VImage& header, const Request& request) {
+    const uint64_t shrink = shrinkWhileRead(header, request);
+    return (uint64_t(header.width()) + shrink - 1) / shrink;
+}
+
 // The bytes the decode of `header` holds: at its full size, or for a thumbnail of a picture shrunk
-// while it is read, at the largest reduction (1, 2, 4 or 8) that still covers the thumbnail; a
-// progressive JPEG's coefficients, held whole, at two bytes a sample.
+// while it is read, at the size it is read at; a progressive JPEG's coefficients, held whole, at two
+// bytes a sample.
 uint64_t decodedBytes(const VImage& header, const Request& request) {
-    uint64_t w = uint64_t(header.width()), h = uint64_t(header.height());
-    if (request.kind == Kind::Thumbnail && isShrunkWhileRead(header) && request.width > 0 && request.height > 0) {
-        const double across = double(w) / request.width, down = double(h) / request.height;
-        const double ratio = request.fit == ThumbnailFit::Fill ? std::min(across, down) : std::max(across, down);
-        uint64_t shrink = 1;
-        while (shrink < 8 && double(shrink * 2) <= ratio) shrink *= 2;
-        w = (w + shrink - 1) / shrink;
-        h = (h + shrink - 1) / shrink;
-    }
+    const uint64_t shrink = shrinkWhileRead(header, request);
+    const uint64_t w = readWidth(header, request), h = (uint64_t(header.height()) + shrink - 1) / shrink;
     // ImageMagick holds every picture it decodes at four 16-bit samples a pixel, whatever the file's
     // own depth.
     uint64_t bytes = isLoadedBy(header, "magickload")
@@ -111,7 +125,7 @@ std::string refusal(const VImage& header, const Request& request) {
 double decoderShare(const VImage& header) {
     if (isLoadedBy(header, "heifload")) return 2.25;
     if (isLoadedBy(header, "gifload")) return 2.0;
-    if (isLoadedBy(header, "magickload")) return 1.5;
+    if (isLoadedBy(header, "magickload")) return kMagickShare;
     if (isLoadedBy(header, "pngload"))
         return header.get_typeof("interlaced") != 0 && header.get_int("interlaced") != 0 ? 1.5 : 0.25;
     if (isLoadedBy(header, "jpegload")) return isShrunkWhileRead(header) ? 0.25 : 1.0;
@@ -119,13 +133,31 @@ double decoderShare(const VImage& header) {
     return 1.5;
 }
 
-// What the decode of `header` may hold at its most: what its decoder holds, and the pixels it
-// answers with (at most four bytes a pixel: the whole picture, or the thumbnail's box).
+// What reducing a picture for a thumbnail holds beside its decoder, whatever the type: the rows in
+// flight of its reduction, which takes the picture top to bottom and holds some 1200 rows of it
+// along its way, as wide as the picture is read (the reduced size a baseline JPEG is read at), of
+// the pixels the reduction works in: a picture with alpha is premultiplied first, four bytes a
+// sample; one without is reduced in its own samples. Measured as the helper's peak resident size
+// less its size at rest, at widths of 2000 to 16000 pixels and heights of 1200 to 16384: 14 to
+// 19 KB a column of RGBA, 1.1 to 4.5 KB a column of grey and RGB; counted at 1600 rows.
+constexpr uint64_t kReductionRows = 1600;
+
+uint64_t reductionBytes(const VImage& header, const Request& request) {
+    if (request.kind != Kind::Thumbnail) return 0;
+    const uint64_t bands = uint64_t(std::max(header.bands(), 1));
+    const uint64_t sample = vips_image_hasalpha(header.get_image()) ? 4 : uint64_t(vips_format_sizeof(header.format()));
+    return kReductionRows * readWidth(header, request) * bands * sample;
+}
+
+// What the decode of `header` may hold at its most: what its decoder holds, what a thumbnail's
+// reduction holds, and the pixels it answers with (at most four bytes a pixel: the whole picture,
+// or the thumbnail's box).
 uint64_t heldBytes(const VImage& header, const Request& request) {
     const uint64_t answered = request.kind == Kind::Thumbnail
                                   ? uint64_t(std::max(request.width, 0)) * uint64_t(std::max(request.height, 0)) * 4
                                   : uint64_t(header.width()) * uint64_t(header.height()) * 4;
-    return uint64_t(double(decodedBytes(header, request)) * decoderShare(header)) + answered;
+    return uint64_t(double(decodedBytes(header, request)) * decoderShare(header)) + reductionBytes(header, request) +
+           answered;
 }
 
 // Refuses the decode its header does not allow; else waits for room for what it may hold and grants
@@ -192,30 +224,121 @@ void tellSize(const VImage& header, Reply& reply) {
     reply.exifOrientation = orientationTag(header);
 }
 
-// The whole file, for ImageMagick; refused when it is larger than any picture a decode may take.
-std::vector<uint8_t> wholeFile(int fd) {
-    std::vector<uint8_t> bytes;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size < 0 || uint64_t(size) > kMostDecodedBytes) throw Refused{"the file is too large for its type"};
-    bytes.resize(size_t(size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (n <= 0) throw Refused{"the file cannot be read"};
-        done += size_t(n);
+// The whole file, for ImageMagick, which reads a buffer: mapped, not read, so that its bytes stay
+// the file's pages, which the system shares and takes back, rather than memory the helper holds
+// before the picture's header has been accepted. Refused when it is larger than any picture a
+// decode may take.
+class MappedFile {
+public:
+    explicit MappedFile(int fd) {
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size <= 0 || uint64_t(size) > kMostDecodedBytes) throw Refused{"the file is too large for its type"};
+        void* at = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at == MAP_FAILED) throw Refused{"the file cannot be read"};
+        at_ = at;
+        size_ = size_t(size);
     }
-    return bytes;
+    ~MappedFile() { ::munmap(at_, size_); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const void* data() const { return at_; }
+    size_t size() const { return size_; }
+
+private:
+    void* at_ = nullptr;
+    size_t size_ = 0;
+};
+
+// What the header of a file that ImageMagick decodes declares, read here: ImageMagick reads every
+// picture a file holds whole while it reads its header (a BMP of 4000 x 3000 takes its helper to
+// 140 MB before its size is known), so the room for that is asked for before it begins, by what the
+// file says of itself.
+struct MagickHeader {
+    uint64_t width = 0, height = 0;  // its first picture, the one shown
+    uint64_t pixels = 0;             // of every picture it holds, which ImageMagick reads them all
+};
+
+MagickHeader magickHeader(const MappedFile& file, Magic magic) {
+    const auto* at = static_cast<const uint8_t*>(file.data());
+    const size_t size = file.size();
+    auto le16 = [&](size_t i) { return i + 2 <= size ? uint32_t(at[i]) | uint32_t(at[i + 1]) << 8 : 0u; };
+    auto le32 = [&](size_t i) { return i + 4 <= size ? le16(i) | le16(i + 2) << 16 : 0u; };
+    auto be32 = [&](size_t i) {
+        return i + 4 <= size ? uint32_t(at[i]) << 24 | uint32_t(at[i + 1]) << 16 | uint32_t(at[i + 2]) << 8 | at[i + 3]
+                             : 0u;
+    };
+    // A side stored as a signed number (a BMP stored top to bottom has a negative height).
+    auto side = [](uint32_t stored) { return uint64_t(std::abs(int64_t(int32_t(stored)))); };
+    // The size of the picture whose information header (a BMP's, from its size on) is at `i`.
+    auto bitmapSize = [&](size_t i, uint64_t& w, uint64_t& h) {
+        const uint32_t header = le32(i);
+        if (header == 12) {
+            w = le16(i + 4);
+            h = le16(i + 6);
+        } else if (header >= 40) {
+            w = side(le32(i + 4));
+            h = side(le32(i + 8));
+        }
+    };
+    MagickHeader declared;
+    if (magic == Magic::Bmp) {
+        bitmapSize(14, declared.width, declared.height);
+        declared.pixels = declared.width * declared.height;
+    } else {
+        // An icon: a directory of pictures, each a PNG or a bitmap (twice its height: its colours, then
+        // its mask), whatever size its entry says (one byte a side, 0 for 256 and more).
+        const uint32_t count = le16(4);
+        for (uint32_t i = 0; i < count && 6 + 16 * size_t(i) + 16 <= size; ++i) {
+            const size_t entry = 6 + 16 * size_t(i), data = le32(entry + 12);
+            uint64_t w = at[entry] == 0 ? 256 : at[entry], h = at[entry + 1] == 0 ? 256 : at[entry + 1];
+            if (data + 24 <= size && std::memcmp(at + data, "\x89PNG", 4) == 0) {
+                w = be32(data + 16);
+                h = be32(data + 20);
+            } else if (data + 12 <= size) {
+                bitmapSize(data, w, h);
+                h /= 2;
+            }
+            if (i == 0) {
+                declared.width = w;
+                declared.height = h;
+            }
+            declared.pixels += w * h;
+        }
+    }
+    if (declared.width == 0 || declared.height == 0) throw Refused{"its header declares no picture"};
+    return declared;
 }
 
 Reply decodeWithMagick(const Request& request, int fd, const Admit& admit) {
     Reply reply;
-    const std::vector<uint8_t> bytes = wholeFile(fd);
+    const MappedFile bytes(fd);
+    const MagickHeader declared = magickHeader(bytes, magicOf(fd));
+    if (declared.width > uint64_t(Image::kLongestSide) || declared.height > uint64_t(Image::kLongestSide))
+        throw Refused{
+            fmt::format("{}x{} has a side longer than {}", declared.width, declared.height, Image::kLongestSide)};
+    // ImageMagick holds every picture at four 16-bit samples a pixel, whatever the file's own depth.
+    const uint64_t decoded = declared.pixels * kMagickBytesPerPixel;
+    if (decoded > kMostDecodedBytes)
+        throw Refused{fmt::format("its pictures of {} pixels take {} bytes, more than the {} a decode may take",
+                                  declared.pixels, decoded, kMostDecodedBytes)};
+    if (admit) {
+        // Its reduction counted in four samples of four bytes (an icon has alpha).
+        const uint64_t reduction = request.kind == Kind::Thumbnail ? kReductionRows * declared.width * 16 : 0;
+        const uint64_t answered = request.kind == Kind::Thumbnail
+                                      ? uint64_t(std::max(request.width, 0)) * uint64_t(std::max(request.height, 0)) * 4
+                                  : request.kind == Kind::Picture ? declared.width * declared.height * 4
+                                                                  : 0;
+        admit({uint64_t(double(decoded) * kMagickShare) + reduction + answered, processorSecondsFor(decoded)});
+    }
     VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
     try {
         const VImage image = VImage::magickload_buffer(blob, decodeOptions());
         vips_area_unref(VIPS_AREA(blob));
         blob = nullptr;
-        accept(image, request, admit);
+        if (uint64_t(image.width()) > declared.width || uint64_t(image.height()) > declared.height)
+            throw Refused{fmt::format("it holds a picture of {}x{}, larger than the {}x{} its header declares",
+                                      image.width(), image.height(), declared.width, declared.height)};
         if (request.kind == Kind::PictureSize) {
             tellSize(image, reply);
         } else if (request.kind == Kind::Thumbnail) {

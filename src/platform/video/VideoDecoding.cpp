@@ -40,6 +40,8 @@ namespace {
 // demuxer, under these names.
 constexpr const char* kAlbumContainers = "mov,mp4,m4a,3gp,3g2,mj2";
 constexpr int kReadBuffer = 64 * 1024;
+// What reading a video stream's first frames holds, as a share of its frameBytes (streamReadBytes).
+constexpr uint64_t kStreamReadShare = 2;
 
 // FFmpeg's own messages ("moov atom not found", decoder warnings) go to our log at the matching
 // level instead of standard error, so that --log governs them. A message may come in pieces: the
@@ -96,10 +98,76 @@ int openNothingElse(AVFormatContext*, AVIOContext**, const char* url, int, AVDic
     return AVERROR(EPERM);
 }
 
+// What a decoded frame of these dimensions holds, counted as a picture's pixels are.
+uint64_t frameBytes(int64_t width, int64_t height) { return uint64_t(width) * uint64_t(height) * 4; }
+
+// What the decode of a first frame of `frameBytes` may hold at its most: the decoder's frames,
+// their conversion to RGB and the pixels answered. Measured as the helper's peak resident size less
+// its size at rest, on MPEG-4 videos of 3840 x 2160 and 7680 x 4320: 2.2 to 2.4 times frameBytes.
+uint64_t frameHeldBytes(uint64_t frameBytes) { return frameBytes / 2 * 5; }
+
+// Why a frame of these dimensions is not decoded, or "".
+std::string frameRefusal(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return "its frames have no size";
+    if (width > Image::kLongestSide || height > Image::kLongestSide)
+        return fmt::format("{}x{} frames have a side longer than {}", width, height, Image::kLongestSide);
+    const uint64_t bytes = frameBytes(width, height);
+    if (bytes > kMostDecodedBytes)
+        return fmt::format("{}x{} frames take {} bytes, more than the {} a decode may take", width, height, bytes,
+                           kMostDecodedBytes);
+    return {};
+}
+
+// What a stream of `frameBytes` may hold while its first frames are decoded to read its parameters:
+// its decoder keeps the frames it refers to besides the one it decodes. Measured as the helper's
+// peak resident size less its size at rest, reading H.264, HEVC (8 and 10 bits) and MPEG-4 videos of
+// 1920 x 1080 to 7680 x 4320 and 4000 x 4000 in 4:4:4: at most 1.1 times frameBytes.
+uint64_t streamReadBytes(uint64_t frameBytes) { return frameBytes * kStreamReadShare; }
+
+// What any stream's reading holds whatever its size: its decoder's context and tables, an audio
+// stream's frames.
+constexpr uint64_t kStreamBytes = uint64_t(2) << 20;
+
+// The most that reading a file's streams and decoding one first frame may hold: what one stream of
+// the largest frames a decode takes holds. A file of more streams, or larger ones, is refused
+// before any is read (a movie of hundreds of tracks sharing one large frame would hold gigabytes).
+constexpr uint64_t kMostStreamsBytes = kStreamBytes + kMostDecodedBytes * kStreamReadShare + kMostDecodedBytes / 2 * 5;
+
+// The side a video stream is counted at when its container does not say (a stream whose size only
+// its first frame tells).
+constexpr int64_t kUnknownSide = 4096;
+
+// What reading the streams of `fmt` and, when `decodesAFrame`, decoding the first frame of one may
+// hold, by what its container declares, and the processor time that allows; refused (thrown) when
+// one of its video streams' frames would pass the bounds of a decode, or when all of them together
+// would take more than the largest decode may hold.
+Admission streamsAdmission(const AVFormatContext* fmt, bool decodesAFrame) {
+    uint64_t reading = 0, largestFrame = 0, frames = 0;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVCodecParameters* par = fmt->streams[i]->codecpar;
+        reading += kStreamBytes;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        const int64_t w = par->width > 0 ? par->width : kUnknownSide, h = par->height > 0 ? par->height : kUnknownSide;
+        if (const std::string why = frameRefusal(w, h); !why.empty()) throw why;
+        reading += streamReadBytes(frameBytes(w, h));
+        frames += frameBytes(w, h);
+        // A cover picture is read with the streams, but its frame is never the one decoded.
+        if (!(fmt->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            largestFrame = std::max(largestFrame, frameBytes(w, h));
+    }
+    const uint64_t held = reading + (decodesAFrame ? frameHeldBytes(largestFrame) : 0);
+    if (held > kMostStreamsBytes)
+        throw fmt::format("its {} streams take {} bytes to read, more than the {} a decode may take", fmt->nb_streams,
+                          held, kMostStreamsBytes);
+    return {held, processorSecondsFor(frames)};
+}
+
 // The container opened on the descriptor, its streams found.
 class Input {
 public:
-    Input(int fd, bool anyContainer) : fd_(fd) {
+    // Reads the container's header, then, once the program has room for what reading its streams
+    // and decoding a first frame may hold (admitted), reads its streams.
+    Input(int fd, bool anyContainer, bool decodesAFrame, const Admit& admit) : fd_(fd) {
         if (::lseek(fd_, 0, SEEK_SET) != 0) throw std::string("the file cannot be read");
         auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBuffer));
         if (!buffer) throw std::string("out of memory");
@@ -118,6 +186,11 @@ public:
         int rc = avformat_open_input(&format_, nullptr, nullptr, &options);
         av_dict_free(&options);
         if (rc < 0) throw fmt::format("not a video it can read ({})", errorText(rc));
+        // Reading the streams decodes the first frames of each (a decoder's parameters are known once
+        // it has decoded): what that holds is asked for by what the container declares, before it
+        // starts.
+        const Admission admission = streamsAdmission(format_, decodesAFrame);
+        if (admit) admit(admission);
         if ((rc = avformat_find_stream_info(format_, nullptr)) < 0)
             throw fmt::format("its streams cannot be read ({})", errorText(rc));
     }
@@ -165,36 +238,12 @@ int quarterTurns(const AVStream* st) {
     return cw < 0 ? cw + 4 : cw;
 }
 
-// What a decoded frame of these dimensions holds, counted as a picture's pixels are.
-uint64_t frameBytes(int64_t width, int64_t height) { return uint64_t(width) * uint64_t(height) * 4; }
-
-// What the decode of a first frame of these dimensions may hold at its most: the decoder's frames,
-// their conversion to RGB and the pixels answered. Measured as the helper's peak resident size less
-// its size at rest, on MPEG-4 videos of 3840 x 2160 and 7680 x 4320: 2.2 to 2.4 times frameBytes.
-uint64_t frameHeldBytes(int64_t width, int64_t height) { return frameBytes(width, height) / 2 * 5; }
-
-// Why a frame of these dimensions is not decoded, or "".
-std::string frameRefusal(int64_t width, int64_t height) {
-    if (width <= 0 || height <= 0) return "its frames have no size";
-    if (width > Image::kLongestSide || height > Image::kLongestSide)
-        return fmt::format("{}x{} frames have a side longer than {}", width, height, Image::kLongestSide);
-    const uint64_t bytes = frameBytes(width, height);
-    if (bytes > kMostDecodedBytes)
-        return fmt::format("{}x{} frames take {} bytes, more than the {} a decode may take", width, height, bytes,
-                           kMostDecodedBytes);
-    return {};
-}
-
 // The first frame of stream `index` decoded, or none; `why` says why not.
 std::unique_ptr<AVFrame, FrameFreer> firstFrame(AVFormatContext* fmt, int index, const AVCodec* codec,
-                                                const Admit& admit, std::string& why) {
+                                                std::string& why) {
     const AVStream* st = fmt->streams[index];
-    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         if (why = frameRefusal(st->codecpar->width, st->codecpar->height); !why.empty()) return nullptr;
-        if (admit)
-            admit({frameHeldBytes(st->codecpar->width, st->codecpar->height),
-                   processorSecondsFor(frameBytes(st->codecpar->width, st->codecpar->height))});
-    }
     std::unique_ptr<AVCodecContext, CodecFreer> dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), st->codecpar) < 0) {
         why = "its decoder cannot be opened";
@@ -295,7 +344,7 @@ bool frameInto(const AVFrame* frame, int turns, Reply& reply, std::string& why) 
     return true;
 }
 
-Reply videoFrame(const Input& input, const Admit& admit) {
+Reply videoFrame(const Input& input) {
     Reply reply;
     AVFormatContext* fmt = input.get();
     const AVCodec* codec = nullptr;
@@ -306,7 +355,7 @@ Reply videoFrame(const Input& input, const Admit& admit) {
         return reply;
     }
     std::string why;
-    auto frame = firstFrame(fmt, index, codec, admit, why);
+    auto frame = firstFrame(fmt, index, codec, why);
     if (!frame || !frameInto(frame.get(), quarterTurns(fmt->streams[index]), reply, why)) {
         reply.error = why;
         return reply;
@@ -315,7 +364,7 @@ Reply videoFrame(const Input& input, const Admit& admit) {
     return reply;
 }
 
-Reply mediaInfo(const Input& input, const Admit& admit) {
+Reply mediaInfo(const Input& input) {
     Reply reply;
     AVFormatContext* fmt = input.get();
     // The libraries give a tag's text as UTF-8 where its format says how it is written (an ID3
@@ -347,7 +396,7 @@ Reply mediaInfo(const Input& input, const Admit& admit) {
         return reply;
     }
     std::string why;
-    reply.decodable = firstFrame(fmt, index, codec, admit, why) != nullptr;
+    reply.decodable = firstFrame(fmt, index, codec, why) != nullptr;
     if (!reply.decodable) reply.error = why;
     return reply;
 }
@@ -366,12 +415,12 @@ void prepareVideoDecoding() {
 Reply decodeVideo(const Request& request, int file, const Admit& admit) {
     prepareVideoDecoding();
     try {
-        const Input input(file, request.anyContainer != 0);
+        const Input input(file, request.anyContainer != 0, request.kind != Kind::VideoDuration, admit);
         switch (request.kind) {
             case Kind::VideoFrame:
-                return videoFrame(input, admit);
+                return videoFrame(input);
             case Kind::MediaInfo:
-                return mediaInfo(input, admit);
+                return mediaInfo(input);
             case Kind::VideoDuration: {
                 Reply reply;
                 reply.duration =

@@ -7,7 +7,10 @@
 // video is read only as one of the containers the albums list (MP4, QuickTime, 3GP); a frame whose
 // pixels would take more than decode::kMostDecodedBytes is not decoded, and no single allocation
 // of the libraries may pass decode::kMostVideoAllocation (a sample table declaring millions of
-// entries is refused, rather than taking gigabytes).
+// entries is refused, rather than taking gigabytes). Reading a file's streams decodes the first
+// frames of each: it waits for room for them by what the container declares, and a file whose
+// streams would together take more than the largest single stream a decode takes is refused
+// before any is read.
 #pragma once
 #include "platform/graphics/DecodeWire.h"
 
@@ -17,8 +20,8 @@ namespace platform::decode {
 void prepareVideoDecoding();
 // Answers a VideoFrame, VideoDuration or MediaInfo request for what `file` holds. A frame comes
 // upright (turned as the stream's display matrix says), 8-bit RGB, in a memory file. `admit` is told
-// what a frame's decode may hold and the processor time of its size once its stream's dimensions
-// are accepted, and returns when the decode may go on.
+// what reading the streams and decoding a frame may hold, and the processor time of their size, once
+// the container's header is read and accepted, and returns when the reading may go on.
 Reply decodeVideo(const Request& request, int file, const Admit& admit);
 
 }  // namespace platform::decode

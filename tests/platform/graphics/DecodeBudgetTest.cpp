@@ -31,6 +31,7 @@ class Decodes {
 public:
     explicit Decodes(DecodeBudget& budget) : budget_(budget) {}
     ~Decodes() {
+        for (auto& [name, gate] : headerGates_) gate->release();
         for (auto& [name, gate] : gates_) gate->release();
         jobs_.endJobs();
     }
@@ -52,6 +53,47 @@ public:
                     if (admitted) gate->wait();
                 },
                 name);
+    }
+    // A decode that takes room for reading its header, `header`, and once the test lets it go on
+    // (`readHeader`), grows it to `bytes` in all.
+    std::shared_ptr<platform::Thread> startGrowing(const std::string& name, uint64_t header, uint64_t bytes) {
+        auto gate = std::make_shared<fixtures::ThreadGate>();
+        auto headerGate = std::make_shared<fixtures::ThreadGate>();
+        gates_[name] = gate;
+        headerGates_[name] = headerGate;
+        return jobs_.start(
+            [this, name, header, bytes, gate, headerGate] {
+                DecodeBudget::Room room;
+                if (!budget_.take(header, room)) return;
+                {
+                    std::lock_guard lock(mutex_);
+                    readingHeader_.push_back(name);
+                }
+                headerGate->wait();
+                const bool admitted = budget_.grow(room, bytes);
+                {
+                    std::lock_guard lock(mutex_);
+                    (admitted ? admitted_ : gaveUp_).push_back(name);
+                    if (!admitted) keptOnGivingUp_ = room.bytes();
+                }
+                if (admitted) gate->wait();
+            },
+            name);
+    }
+    // Lets a decode that reads its header ask to grow.
+    void readHeader(const std::string& name) { headerGates_.at(name)->release(); }
+    bool readingHeaders(std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return eventually([&] {
+            std::lock_guard lock(mutex_);
+            auto got = readingHeader_;
+            std::sort(got.begin(), got.end());
+            return got == names;
+        });
+    }
+    uint64_t keptOnGivingUp() {
+        std::lock_guard lock(mutex_);
+        return keptOnGivingUp_;
     }
     // Lets the decode end, giving its room back.
     void end(const std::string& name) { gates_.at(name)->release(); }
@@ -82,9 +124,10 @@ public:
 private:
     DecodeBudget& budget_;
     platform::JobOwner jobs_{"decodes"};
-    std::map<std::string, std::shared_ptr<fixtures::ThreadGate>> gates_;
+    std::map<std::string, std::shared_ptr<fixtures::ThreadGate>> gates_, headerGates_;
     std::mutex mutex_;
-    std::vector<std::string> admitted_, gaveUp_;
+    std::vector<std::string> admitted_, gaveUp_, readingHeader_;
+    uint64_t keptOnGivingUp_ = 0;
 };
 
 }  // namespace
@@ -168,6 +211,47 @@ TEST(DecodeBudget, AWaitEndsWithItsJobAndLeavesNothingHeld) {
     decodes.end("a");
     decodes.end("behind");
     EXPECT_TRUE(eventually([&] { return budget.held() == 0; }));
+}
+
+// Every decode holds a small room while it reads its header, and grows it once its header asks for
+// more. One that must wait to grow keeps its small room, and so does each that waits behind it: once
+// no decode runs but those waiting, the first in line is let in, rather than waiting for rooms that
+// only the waiting ones hold. A decode whose job is cancelled while it waits to grow keeps what it
+// held, for its caller to give back.
+TEST(DecodeBudget, ADecodeWaitingToGrowFromItsHeadersRoomIsLetInOnceOnlyWaitingOnesHoldRoom) {
+    DecodeBudget budget(100);
+    Decodes decodes(budget);
+    decodes.startGrowing("a", 10, 95);
+    decodes.startGrowing("b", 10, 95);
+    ASSERT_TRUE(decodes.readingHeaders({"a", "b"}));
+    EXPECT_EQ(budget.held(), 20u);
+    decodes.readHeader("a");
+    ASSERT_TRUE(decodes.waiting(1)) << "b reads its header: its room is held by a decode that runs";
+    decodes.readHeader("b");
+    ASSERT_TRUE(decodes.admittedAre({"a"})) << "none runs but the ones waiting to grow";
+    EXPECT_EQ(budget.held(), 105u);
+    EXPECT_EQ(budget.holders(), 2u);
+    decodes.end("a");
+    ASSERT_TRUE(decodes.admittedAre({"a", "b"}));
+    EXPECT_EQ(budget.held(), 95u);
+    decodes.end("b");
+    ASSERT_TRUE(eventually([&] { return budget.held() == 0 && budget.holders() == 0; }));
+
+    // Growth that fits is given at once; a decode cancelled while it waits keeps its header's room.
+    decodes.start("large", 60);
+    ASSERT_TRUE(decodes.admittedAre({"a", "b", "large"}));
+    auto cancelled = decodes.startGrowing("cancelled", 10, 50);
+    decodes.startGrowing("fits", 10, 30);
+    ASSERT_TRUE(decodes.readingHeaders({"a", "b", "cancelled", "fits"}));
+    decodes.readHeader("fits");
+    ASSERT_TRUE(decodes.admittedAre({"a", "b", "large", "fits"}));
+    decodes.readHeader("cancelled");
+    ASSERT_TRUE(decodes.waiting(1));
+    cancelled->cancel();
+    ASSERT_TRUE(cancelled->waitUntilFinished(testSeconds(30))) << "the cancel did not end the wait";
+    EXPECT_EQ(decodes.gaveUp(), std::vector<std::string>{"cancelled"});
+    EXPECT_EQ(decodes.keptOnGivingUp(), 10u);
+    EXPECT_TRUE(eventually([&] { return budget.held() == 90u; })) << "its room given back as its job ended";
 }
 
 // The budget is a share of the machine's memory, never more than its most.
