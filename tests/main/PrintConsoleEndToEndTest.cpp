@@ -2,8 +2,11 @@
 // through the console: the screen's print button opens the print panel, the panel's choices are
 // made with a finger, and Print leaves the job and its ticket in device/Prints; Cancel, or a page
 // range past the document's last page, leaves nothing there; a file whose name is not UTF-8 prints
-// under its name, and a "\" or a line break of a name is a "_" in the copy's.
+// under its name, and a "\" or a line break of a name is a "_" in the copy's; a PDF too large to be
+// shown prints without holding the main thread, and a stop signal while it prints ends the program
+// within the end's bound.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,13 +16,16 @@
 #include <nlohmann/json.hpp>
 
 #include "AppRunner.h"
+#include "MainThreadHold.h"
 #include "MediaFixtures.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
+#include "TestTime.h"
 #include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Value.h"
+#include "platform/pdf/PdfDocument.h"
 
 namespace fs = std::filesystem;
 
@@ -213,5 +219,86 @@ TEST(PrintConsoleEndToEnd, ABackslashOrALineBreakOfTheNameIsAnUnderscoreInTheCop
         const auto job = platform::Value::fromJSON(fixtures::readText(prints / (c.printed + ".job")));
         EXPECT_EQ(job ? (*job)["job"].stringValue() : std::nullopt, c.name);
         EXPECT_EQ(job ? (*job)["document"].stringValue() : std::nullopt, c.printed);
+    }
+}
+
+// PDFs whose pages poppler counts for seconds, looking at nothing of ours (their catalog nests an
+// array three million deep), printed from the viewer with a page range (their one page), as a person
+// does: one past the size the viewer shows (a sparse file of some 300 MiB), and a smaller one that
+// the viewer opened. Whatever the print does with the document is the print's job, never the main
+// loop's (the pages of a file too large to be opened are not counted, the others' are counted on
+// the job, and the copy is made a block at a time):
+//  - left to print, the document reaches the printer whole, and from the tap on Print until the
+//    panel is gone the main thread never works a second in a row;
+//  - stopped by a signal as the tap on Print is read, the program ends within the end's bound (a
+//    count inside poppler left to itself), and the printer is left no part of a copy.
+TEST(PrintConsoleEndToEnd, APdfThatPopplerReadsLongPrintsWithoutHoldingTheMainThreadOrTheEnd) {
+    // How long the end waits in all for the jobs still running (the program's own bound).
+    constexpr double kEndWaitsForJobs = 3;
+    constexpr size_t kDepth = 3000000;
+    const uint64_t tooLarge = platform::PdfDocument::kLargestFileOpened + (uint64_t(1) << 20);
+    struct Case {
+        const char* what;
+        uint64_t bytes;     // of the file; 0: as long as its objects
+        const char* shown;  // what the viewer shows once it has the document
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"too large to be shown, left to print", tooLarge, "too large", false},
+        {"too large to be shown, stopped as it prints", tooLarge, "too large", true},
+        {"opened by the viewer, left to print", 0, "1 of 1", false},
+        {"opened by the viewer, stopped as its pages are counted", 0, "1 of 1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestContainer container;
+        const fs::path docs = platform::Container::documents() / "Papers";
+        fs::create_directories(docs);
+        const std::string path = (docs / "deep.pdf").string();
+        ASSERT_TRUE(c.bytes ? fixtures::writeLongPdfWithDeepArray(path, kDepth, c.bytes)
+                            : fixtures::writePdfWithDeepArray(path, kDepth));
+        const uint64_t bytes = fs::file_size(path);
+        int pid = 0;
+        MainThreadHold hold;
+        AppRunOptions options;
+        options.started = [&pid](int started) { pid = started; };
+        options.input = "tap 1.1\n";
+        options.signalWhen = "\"deep.pdf\"";  // the folder is listed
+        options.inputOnceSeen = "tap deep.pdf\nwait for \"" + std::string(c.shown) +
+                                "\" 120\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\nalert Print\n"
+                                "wait for \"Printer Options\"\ntype \"All Pages\" 1\n";
+        // From the tap on Print until the console answers the command after the panel has gone.
+        options.thenSteps = {{"TextField \"1\"", [&](const std::string&, const std::string&) { hold.start(pid); },
+                              "tap Print\nwait gone \"Printer Options\" 120\nscreen\n"},
+                             {"> screen", [&](const std::string&, const std::string&) { hold.stop(); }, "quit\n"}};
+        if (c.stopped) {
+            // As the tap is read: the print begins in that turn of the main loop, and the signal is
+            // heard in the next.
+            options.signal = SIGTERM;
+            options.signalAfter = "> tap Print";
+        }
+        options.timeoutSeconds = testSeconds(300);
+        AppRun r = runAppWith({"--home", container.home().string(), "--photo-access", "yes"}, options);
+        ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
+        EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+        EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+        const fs::path prints = platform::Container::device() / "Prints";
+        const auto printed = fixtures::namesIn(prints);
+        if (!c.stopped) {
+            ASSERT_TRUE(hold.readable()) << hold.describe();
+            EXPECT_LT(hold.longestBusySeconds(), testSeconds(1)) << hold.describe();
+            ASSERT_EQ(printed, (std::vector<std::string>{"deep.pdf", "deep.pdf.job"})) << r.output;
+            EXPECT_EQ(fs::file_size(prints / "deep.pdf"), bytes) << "the document reaches the printer whole";
+            EXPECT_EQ(ticket(prints / "deep.pdf.job").value("pages", ""), "1");
+            continue;
+        }
+        ASSERT_TRUE(r.secondsFromSignalToEnd) << r.output.substr(0, 4000);
+        EXPECT_LE(*r.secondsFromSignalToEnd, kEndWaitsForJobs + testSeconds(3)) << "seconds from the stop to the end";
+        EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output.substr(0, 4000);
+        // Cut short, the copy is gone; had it been put in place first, it is whole, with its ticket.
+        if (!printed.empty()) {
+            EXPECT_EQ(printed, (std::vector<std::string>{"deep.pdf", "deep.pdf.job"}));
+            EXPECT_EQ(fs::file_size(prints / "deep.pdf"), bytes);
+        }
     }
 }

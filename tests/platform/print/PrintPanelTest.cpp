@@ -100,7 +100,8 @@ TEST_F(PrintPanel, CopiesRangeAndOneSideReachTheJobAndItsTicket) {
                                       [](ui::View& v) { return v.tag() == PrintPanelController::kDuplexTag; })),
                                   false));
     ASSERT_TRUE(driver->tapBarItem("Print"));
-    driver->pump();
+    // The copy is written on the print's job; the panel closes once it is in place.
+    ASSERT_TRUE(driver->runUntil([&] { return !completions.empty(); })) << driver->dumpScreen();
 
     EXPECT_FALSE(panelShown()) << "Print closes the panel";
     EXPECT_EQ(completions, std::vector<bool>{true});
