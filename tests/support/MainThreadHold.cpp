@@ -118,8 +118,9 @@ void MainThreadHold::stop() {
 
 std::string MainThreadHold::describe() const {
     const double share = programSeconds_ > 0 ? 100 * mainTickSeconds_ / programSeconds_ : 0;
-    return fmt::format("longest busy stretch of the main thread {:.3f} s; the main thread {:.3f} s of the program's "
-                       "{:.2f} s of processor time ({:.0f}%), in {} looks{}",
-                       longestBusy_, mainSeconds_, programSeconds_, share, looks_,
-                       readable_ ? "" : "; the thread could not be read throughout");
+    return fmt::format(
+        "longest busy stretch of the main thread {:.3f} s; the main thread {:.3f} s of the program's "
+        "{:.2f} s of processor time ({:.0f}%), in {} looks{}",
+        longestBusy_, mainSeconds_, programSeconds_, share, looks_,
+        readable_ ? "" : "; the thread could not be read throughout");
 }

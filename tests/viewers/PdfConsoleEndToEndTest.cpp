@@ -1,8 +1,10 @@
 // PdfConsoleEndToEndTest.cpp — a PDF opened from the browser in the built program, used through
 // the console (from a folder of the first tab): it opens on its first page with the controls hidden, a tap shows the
 // title and the strip, a strip button and "Go to Page" page through it, two taps zoom, a zoomed page dragged past its
-// edge turns to the next, and a locked PDF says so; a PDF of a million pages opens without holding the main thread.
+// edge turns to the next, and a locked PDF says so; a PDF of a million pages opens without holding the main thread, and
+// one still opening can be left at once.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <sstream>
@@ -122,6 +124,40 @@ TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) 
     EXPECT_NE(r.output.find("\"" + pages + "/" + pages + "-million\""), std::string::npos) << r.output;
     ASSERT_TRUE(hold.readable()) << hold.describe();
     EXPECT_LT(hold.longestBusySeconds(), testSeconds(1)) << hold.describe();
+}
+
+// A PDF whose catalog nests an array six million deep keeps poppler opening it for well over ten
+// seconds, in which it looks at nothing of ours (a larger file, for minutes). Meanwhile the viewer
+// shows its bars and that it is loading, and its Cancel leaves it at once for the folder; a stop
+// signal then ends the program within the end's bound, the opening left to itself.
+TEST(PdfConsoleEndToEnd, APdfStillOpeningSaysSoAndItsCancelLeavesAtOnce) {
+    // How long the end waits in all for the jobs still running (the program's own bound).
+    constexpr double kEndWaitsForJobs = 3;
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfWithDeepArray((docs / "deep.pdf").string(), 6000000));
+    AppRunOptions options;
+    options.input = "tap 1.1\n";
+    options.signalWhen = "\"deep.pdf\"";  // the folder is listed
+    options.inputOnceSeen = "tap deep.pdf\ntap Cancel\nscreen\nwait 120\n";
+    options.signal = SIGTERM;
+    options.signalAfter = "> screen";
+    options.timeoutSeconds = testSeconds(120);
+    AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output.substr(0, 4000);
+    const std::string opening = transcriptAfter(r.output, "tap deep.pdf");
+    EXPECT_NE(opening.find("Nav: [Cancel] \"deep\""), std::string::npos) << opening;
+    EXPECT_NE(opening.find("Loading..."), std::string::npos) << opening;
+    EXPECT_EQ(opening.find("PDFPage"), std::string::npos) << "the document is still opening\n" << opening;
+    const std::string left = transcriptAfter(r.output, "tap Cancel");
+    EXPECT_NE(left.find("{Button \"Papers(1)\"}"), std::string::npos) << left;
+    EXPECT_NE(left.find("\"deep.pdf\""), std::string::npos) << left;
+    EXPECT_EQ(left.find("Loading..."), std::string::npos) << left;
+    ASSERT_TRUE(r.secondsFromSignalToEnd) << r.output.substr(0, 4000);
+    EXPECT_LE(*r.secondsFromSignalToEnd, kEndWaitsForJobs + testSeconds(3)) << "seconds from the stop to the end";
 }
 
 // A PDF whose catalog nests an array 20,000 deep makes poppler complain tens of thousands of times
