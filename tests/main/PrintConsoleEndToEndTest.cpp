@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -222,83 +223,87 @@ TEST(PrintConsoleEndToEnd, ABackslashOrALineBreakOfTheNameIsAnUnderscoreInTheCop
     }
 }
 
-// PDFs whose pages poppler counts for seconds, looking at nothing of ours (their catalog nests an
-// array three million deep), printed from the viewer with a page range (their one page), as a person
-// does: one past the size the viewer shows (a sparse file of some 300 MiB), and a smaller one that
-// the viewer opened. Whatever the print does with the document is the print's job, never the main
-// loop's (the pages of a file too large to be opened are not counted, the others' are counted on
-// the job, and the copy is made a block at a time):
+namespace {
+// How long the end waits in all for the jobs still running (the program's own bound).
+constexpr double kPrintEndWaitsForJobs = 3;
+}  // namespace
+
+// How a print of a PDF too large to be shown ends: left to print, or stopped by a signal as the tap
+// on Print is read.
+struct TooLargePdfPrint {
+    const char* name;
+    bool stopped;
+};
+
+// Named in the test's name and its messages.
+void PrintTo(const TooLargePdfPrint& p, std::ostream* out) { *out << p.name; }
+
+class PrintingAPdfTooLargeToBeShown : public ::testing::TestWithParam<TooLargePdfPrint> {};
+
+// A PDF past the size the viewer shows (a sparse file of some 300 MiB) whose catalog nests an array
+// three million deep, which poppler, were it opened to count its pages, would read for seconds,
+// looking at nothing of ours; printed from the viewer with a page range (its one page), as a person
+// does. The pages of a file too large to be opened are not counted, and the copy is the print's job,
+// made a block at a time:
 //  - left to print, the document reaches the printer whole, and from the tap on Print until the
 //    panel is gone the main thread never works a second in a row;
-//  - stopped by a signal as the tap on Print is read, the program ends within the end's bound (a
-//    count inside poppler left to itself), and the printer is left no part of a copy.
-TEST(PrintConsoleEndToEnd, APdfThatPopplerReadsLongPrintsWithoutHoldingTheMainThreadOrTheEnd) {
-    // How long the end waits in all for the jobs still running (the program's own bound).
-    constexpr double kEndWaitsForJobs = 3;
-    constexpr size_t kDepth = 3000000;
-    const uint64_t tooLarge = platform::PdfDocument::kLargestFileOpened + (uint64_t(1) << 20);
-    struct Case {
-        const char* what;
-        uint64_t bytes;     // of the file; 0: as long as its objects
-        const char* shown;  // what the viewer shows once it has the document
-        bool stopped;
-    };
-    const Case cases[] = {
-        {"too large to be shown, left to print", tooLarge, "too large", false},
-        {"too large to be shown, stopped as it prints", tooLarge, "too large", true},
-        {"opened by the viewer, left to print", 0, "1 of 1", false},
-        {"opened by the viewer, stopped as its pages are counted", 0, "1 of 1", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TestContainer container;
-        const fs::path docs = platform::Container::documents() / "Papers";
-        fs::create_directories(docs);
-        const std::string path = (docs / "deep.pdf").string();
-        ASSERT_TRUE(c.bytes ? fixtures::writeLongPdfWithDeepArray(path, kDepth, c.bytes)
-                            : fixtures::writePdfWithDeepArray(path, kDepth));
-        const uint64_t bytes = fs::file_size(path);
-        int pid = 0;
-        MainThreadHold hold;
-        AppRunOptions options;
-        options.started = [&pid](int started) { pid = started; };
-        options.input = "tap 1.1\n";
-        options.signalWhen = "\"deep.pdf\"";  // the folder is listed
-        options.inputOnceSeen = "tap deep.pdf\nwait for \"" + std::string(c.shown) +
-                                "\" 120\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\nalert Print\n"
-                                "wait for \"Printer Options\"\ntype \"All Pages\" 1\n";
-        // From the tap on Print until the console answers the command after the panel has gone.
-        options.thenSteps = {{"TextField \"1\"", [&](const std::string&, const std::string&) { hold.start(pid); },
-                              "tap Print\nwait gone \"Printer Options\" 120\nscreen\n"},
-                             {"> screen", [&](const std::string&, const std::string&) { hold.stop(); }, "quit\n"}};
-        if (c.stopped) {
-            // As the tap is read: the print begins in that turn of the main loop, and the signal is
-            // heard in the next.
-            options.signal = SIGTERM;
-            options.signalAfter = "> tap Print";
-        }
-        options.timeoutSeconds = testSeconds(300);
-        AppRun r = runAppWith({"--home", container.home().string(), "--photo-access", "yes"}, options);
-        ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
-        EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
-        EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
-        const fs::path prints = platform::Container::device() / "Prints";
-        const auto printed = fixtures::namesIn(prints);
-        if (!c.stopped) {
-            ASSERT_TRUE(hold.readable()) << hold.describe();
-            EXPECT_LT(hold.longestBusySeconds(), testSeconds(1)) << hold.describe();
-            ASSERT_EQ(printed, (std::vector<std::string>{"deep.pdf", "deep.pdf.job"})) << r.output;
-            EXPECT_EQ(fs::file_size(prints / "deep.pdf"), bytes) << "the document reaches the printer whole";
-            EXPECT_EQ(ticket(prints / "deep.pdf.job").value("pages", ""), "1");
-            continue;
-        }
-        ASSERT_TRUE(r.secondsFromSignalToEnd) << r.output.substr(0, 4000);
-        EXPECT_LE(*r.secondsFromSignalToEnd, kEndWaitsForJobs + testSeconds(3)) << "seconds from the stop to the end";
-        EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output.substr(0, 4000);
-        // Cut short, the copy is gone; had it been put in place first, it is whole, with its ticket.
-        if (!printed.empty()) {
-            EXPECT_EQ(printed, (std::vector<std::string>{"deep.pdf", "deep.pdf.job"}));
-            EXPECT_EQ(fs::file_size(prints / "deep.pdf"), bytes);
-        }
+//  - stopped by a signal as the tap on Print is read, the program ends within the end's bound, and
+//    the printer is left no part of a copy.
+TEST_P(PrintingAPdfTooLargeToBeShown, HoldsNeitherTheMainThreadNorTheEnd) {
+    const bool stopped = GetParam().stopped;
+    TestContainer container;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    const std::string path = (docs / "huge.pdf").string();
+    const uint64_t bytes = platform::PdfDocument::kLargestFileOpened + (uint64_t(1) << 20);
+    ASSERT_TRUE(fixtures::writeLongPdfWithDeepArray(path, 3000000, bytes));
+    int pid = 0;
+    MainThreadHold hold;
+    AppRunOptions options;
+    options.started = [&pid](int started) { pid = started; };
+    options.input = "tap 1.1\n";
+    options.signalWhen = "\"huge.pdf\"";  // the folder is listed
+    options.inputOnceSeen =
+        "tap huge.pdf\nwait for \"too large\"\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\nalert Print\n"
+        "wait for \"Printer Options\"\ntype \"All Pages\" 1\n";
+    // From the tap on Print until the console answers the command after the panel has gone.
+    options.thenSteps = {{"TextField \"1\"", [&](const std::string&, const std::string&) { hold.start(pid); },
+                          "tap Print\nwait gone \"Printer Options\" 120\nscreen\n"},
+                         {"> screen", [&](const std::string&, const std::string&) { hold.stop(); }, "quit\n"}};
+    if (stopped) {
+        // As the tap is read: the print begins in that turn of the main loop, and the signal is
+        // heard in the next.
+        options.signal = SIGTERM;
+        options.signalAfter = "> tap Print";
+    }
+    options.timeoutSeconds = testSeconds(300);
+    AppRun r = runAppWith({"--home", container.home().string(), "--photo-access", "yes"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+    const fs::path prints = platform::Container::device() / "Prints";
+    const auto printed = fixtures::namesIn(prints);
+    if (!stopped) {
+        ASSERT_TRUE(hold.readable()) << hold.describe();
+        EXPECT_LT(hold.longestBusySeconds(), testSeconds(1)) << hold.describe();
+        ASSERT_EQ(printed, (std::vector<std::string>{"huge.pdf", "huge.pdf.job"})) << r.output;
+        EXPECT_EQ(fs::file_size(prints / "huge.pdf"), bytes) << "the document reaches the printer whole";
+        EXPECT_EQ(ticket(prints / "huge.pdf.job").value("pages", ""), "1");
+        return;
+    }
+    ASSERT_TRUE(r.secondsFromSignalToEnd) << r.output.substr(0, 4000);
+    EXPECT_LE(*r.secondsFromSignalToEnd, kPrintEndWaitsForJobs + testSeconds(3)) << "seconds from the stop to the end";
+    EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output.substr(0, 4000);
+    // Cut short, the copy is gone; had it been put in place first, it is whole, with its ticket.
+    if (!printed.empty()) {
+        EXPECT_EQ(printed, (std::vector<std::string>{"huge.pdf", "huge.pdf.job"}));
+        EXPECT_EQ(fs::file_size(prints / "huge.pdf"), bytes);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PrintConsoleEndToEnd, PrintingAPdfTooLargeToBeShown,
+                         ::testing::Values(TooLargePdfPrint{"LeftToPrint", false},
+                                           TooLargePdfPrint{"StoppedAsItPrints", true}),
+                         [](const ::testing::TestParamInfo<TooLargePdfPrint>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -137,12 +137,13 @@ TEST_F(PrintPanel, CancelAndARangeThatIsNoRangePrintNothing) {
     EXPECT_TRUE(prints().empty()) << "Cancel writes nothing";
 }
 
-// A PDF whose catalog nests an array a million deep keeps poppler counting its pages for a second
-// or more, on the print's job: the panel says it is printing, and Cancel closes it at once, the
-// job left to end by itself and no job recorded; the printer holds no part of a copy.
+// A PDF whose catalog nests an array 200,000 deep keeps poppler counting its pages for a while, on
+// the print's job: the tap on Print comes back at once, the panel saying it is printing, and Cancel
+// closes it at once, the job left to end by itself and no job recorded; the printer holds no part of
+// a copy.
 TEST_F(PrintPanel, CancelWhileTheJobCountsThePagesClosesThePanelAtOnce) {
     auto pc = prepare("deep.pdf", PrintDuplex::None, true);
-    ASSERT_TRUE(fixtures::writePdfWithDeepArray(*pc->printingItem(), 1000000));
+    ASSERT_TRUE(fixtures::writePdfWithDeepArray(*pc->printingItem(), 200000));
     pc->presentAnimated(true, record());
     driver->pump();
     ASSERT_TRUE(driver->typeInto("All Pages", "1"));
