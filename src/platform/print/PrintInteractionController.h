@@ -102,7 +102,8 @@ public:
     // that names pages against the document's pages, writes the copy and its ticket; then the job
     // is recorded, the panel closes and `done` is told. A range past the last page, or a copy that
     // cannot be written, prints nothing: the panel stays, and `done` is told why. Cancel stops a
-    // print under way (nothing of its copy is left) and closes the panel.
+    // print under way (a copy not yet in place is dropped, and no job is recorded) and closes the
+    // panel.
     bool print(PrintDone done = {});
     bool isPrinting() const { return printing_ != nullptr; }
     void cancel();
