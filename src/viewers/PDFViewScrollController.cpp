@@ -117,17 +117,12 @@ void PDFViewScrollController::documentOpened(std::shared_ptr<UPDFDocument> docum
     pdfDocument_ = std::move(document);
     pageCount_ = pdfDocument_->pageCount() > 0 ? uint64_t(pdfDocument_->pageCount()) : 1;
     if (scrollView_) scrollView_->setContentSize(contentSizeForPagingScrollView());
-    if (!appeared_) return;
-    // The screen came up while the document was opening: what its first appearance does to the
-    // bars, and the first pages, come now.
-    stopAnimating();
-    bars_.setHidden(true);
-    loadImages();
+    if (appeared_) loadImages();
 }
 
 void PDFViewScrollController::onlyShowControll() {
     // While the document opens the bars stay, for its Cancel.
-    if (pdfDocument_) bars_.showFor(kActionHideSeconds);
+    if (!showsOpening_) bars_.showFor(kActionHideSeconds);
 }
 
 void PDFViewScrollController::viewDidAppear(bool animated) {
@@ -139,6 +134,7 @@ void PDFViewScrollController::viewDidAppear(bool animated) {
         bars_.stopTimer();
         bars_.setHidden(false);
         startAnimating();
+        showsOpening_ = true;
         return;
     }
     bars_.setHidden(bars_.areShown());
@@ -222,6 +218,13 @@ void PDFViewScrollController::loadImages() {
     scrollViewToPageIndex(currentIndex_);
     pageScrollViewInitLoadPage();
     if (currentIndex_ != 0) scrollToPageScrollView(currentIndex_);
+    if (showsOpening_) {
+        // The screen came up while the document was opening: what its first appearance does to the
+        // bars comes with the first pages.
+        showsOpening_ = false;
+        stopAnimating();
+        bars_.setHidden(true);
+    }
 }
 
 std::vector<int64_t> PDFViewScrollController::pagesOfLoadPage(uint64_t index) const {

@@ -188,6 +188,8 @@ private:
     std::shared_ptr<PageScrollView> pageScrollView_;
     std::array<std::shared_ptr<UPDFScrollView>, 3> imageViews_{};
     bool appeared_ = false;  // viewDidAppear came: the pages show as soon as the document is in
+    // The screen came up before its first pages: it says it is loading, its bars up, until they show.
+    bool showsOpening_ = false;
     std::shared_ptr<platform::ui::ContentLoading::Wait> pagesWait_;
     bool isDynamicScroll_ = false;
     bool isRotate_ = false;
