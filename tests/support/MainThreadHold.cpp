@@ -116,7 +116,8 @@ void MainThreadHold::stop() {
     watcher_.join();
 }
 
-std::string MainThreadHold::describe() const {
+std::string MainThreadHold::describe() {
+    stop();
     const double share = programSeconds_ > 0 ? 100 * mainTickSeconds_ / programSeconds_ : 0;
     return fmt::format(
         "longest busy stretch of the main thread {:.3f} s; the main thread {:.3f} s of the program's "

@@ -17,7 +17,8 @@
 // look on a loaded machine). Also kept, for the failure messages: the main thread's share of the
 // program's processor time over the span.
 //
-// Main thread of the test only (start, stop and the answers); the watcher reads nothing else.
+// Main thread of the test only (start, stop and the answers); the watcher reads nothing else, and
+// what it writes is read once it has ended.
 #pragma once
 #include <condition_variable>
 #include <mutex>
@@ -37,16 +38,30 @@ public:
     // Ends the span (a last look first); nothing when none runs.
     void stop();
 
+    // The answers end the span first (a test that failed before its stop() still reads them whole).
     // Whether every look at the thread could read it (false: the program was gone, or /proc could
     // not be read; the answers below then mean nothing).
-    bool readable() const { return readable_; }
+    bool readable() {
+        stop();
+        return readable_;
+    }
     // The longest busy stretch of the span, in seconds of the main thread's processor time.
-    double longestBusySeconds() const { return longestBusy_; }
+    double longestBusySeconds() {
+        stop();
+        return longestBusy_;
+    }
     // The main thread's, and the whole program's, processor time over the span, in seconds.
-    double mainSeconds() const { return mainSeconds_; }
-    double programSeconds() const { return programSeconds_; }
-    // "longest busy stretch 0.012 s; main thread 0.3 s of the program's 4.1 s (7%), 212 looks".
-    std::string describe() const;
+    double mainSeconds() {
+        stop();
+        return mainSeconds_;
+    }
+    double programSeconds() {
+        stop();
+        return programSeconds_;
+    }
+    // "longest busy stretch of the main thread 0.012 s; the main thread 0.3 s of the program's 4.1 s
+    // of processor time (7%), in 212 looks".
+    std::string describe();
 
 private:
     struct Look {
