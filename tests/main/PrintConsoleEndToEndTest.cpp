@@ -288,6 +288,19 @@ TEST_P(PrintingAPdfTooLargeToBeShown, HoldsNeitherTheMainThreadNorTheEnd) {
         EXPECT_LT(hold.longestBusySeconds(), testSeconds(1)) << hold.describe();
         ASSERT_EQ(printed, (std::vector<std::string>{"huge.pdf", "huge.pdf.job"})) << r.output;
         EXPECT_EQ(fs::file_size(prints / "huge.pdf"), bytes) << "the document reaches the printer whole";
+        // Its first block (the objects) and its last (the cross-references) as they are in the file.
+        const auto bytesOf = [](const fs::path& file, uint64_t at, size_t count) {
+            std::string out(count, '\0');
+            std::ifstream in(file, std::ios::binary);
+            in.seekg(std::streamoff(at));
+            in.read(out.data(), std::streamsize(count));
+            return in ? out : std::string();
+        };
+        for (const uint64_t at : {uint64_t(0), bytes - (uint64_t(1) << 20)}) {
+            const std::string original = bytesOf(path, at, size_t(1) << 20);
+            ASSERT_FALSE(original.empty()) << at;
+            EXPECT_TRUE(bytesOf(prints / "huge.pdf", at, size_t(1) << 20) == original) << "the block at " << at;
+        }
         EXPECT_EQ(ticket(prints / "huge.pdf.job").value("pages", ""), "1");
         return;
     }
