@@ -63,6 +63,8 @@ void PDFViewScrollController::viewDidLoad() {
     scrollView_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self()));
     view()->addSubview(scrollView_);
     initDocument();
+    // Until the document is in and its pages are counted, the bar names the file alone.
+    setTitle(FileUtil::getFileNameNoExtension(filepath_));
     scrollView_->setContentSize(contentSizeForPagingScrollView());
     const Rect b = view()->bounds();
     pageScrollView_ = PageScrollView::create({{0, b.maxY() - kStripHeight}, {b.maxX(), kStripHeight}});
@@ -79,11 +81,16 @@ void PDFViewScrollController::viewDidLoad() {
         ui::SystemItem::Action);
 }
 
+std::weak_ptr<ui::ContentLoading::Wait> PDFViewScrollController::waitForPages() {
+    if (pagesWait_) pagesWait_->end();
+    pagesWait_ = std::make_shared<ui::ContentLoading::Wait>();
+    return pagesWait_;
+}
+
 void PDFViewScrollController::initDocument() {
     const std::string path = filepath_.empty() ? std::string("/") : filepath_;
     const int64_t bookmarked = bookmarkedPageIndex().value_or(0);
-    // The console writes the screen once the pages are there, as the user sees it a moment later.
-    auto waiting = std::make_shared<ui::ContentLoading::Wait>();
+    auto waiting = waitForPages();
     std::weak_ptr<PDFViewScrollController> weak = self();
     jobs_.start<ScreenJob>(
         std::make_shared<ScreenJob>(), weak,
@@ -101,7 +108,7 @@ void PDFViewScrollController::initDocument() {
                 job.onMain([&] {
                     if (auto s = weak.lock()) s->documentOpened(document);
                 });
-            waiting->end();
+            if (auto wait = waiting.lock()) wait->end();
         },
         "PDFViewScrollController.open");
 }
@@ -113,10 +120,24 @@ void PDFViewScrollController::documentOpened(std::shared_ptr<UPDFDocument> docum
     if (appeared_) loadImages();
 }
 
+void PDFViewScrollController::onlyShowControll() {
+    // While the document opens the bars stay, for its Cancel.
+    if (!showsOpening_) bars_.showFor(kActionHideSeconds);
+}
+
 void PDFViewScrollController::viewDidAppear(bool animated) {
     AppOtherUIViewController::viewDidAppear(animated);
-    bars_.setHidden(bars_.areShown());
     appeared_ = true;
+    if (!pdfDocument_) {
+        // Still opening (poppler may take minutes over a hostile file): the screen says so, and its
+        // bars stay for the Cancel that leaves it.
+        bars_.stopTimer();
+        bars_.setHidden(false);
+        startAnimating();
+        showsOpening_ = true;
+        return;
+    }
+    bars_.setHidden(bars_.areShown());
     loadImages();
 }
 
@@ -197,6 +218,13 @@ void PDFViewScrollController::loadImages() {
     scrollViewToPageIndex(currentIndex_);
     pageScrollViewInitLoadPage();
     if (currentIndex_ != 0) scrollToPageScrollView(currentIndex_);
+    if (showsOpening_) {
+        // The screen came up while the document was opening: what its first appearance does to the
+        // bars comes with the first pages.
+        showsOpening_ = false;
+        stopAnimating();
+        bars_.setHidden(true);
+    }
 }
 
 std::vector<int64_t> PDFViewScrollController::pagesOfLoadPage(uint64_t index) const {
@@ -225,8 +253,7 @@ bool PDFViewScrollController::arePagesAtHand(const std::vector<int64_t>& indices
 void PDFViewScrollController::findPages(std::vector<int64_t> indices,
                                         std::function<void(PDFViewScrollController&)> then) {
     auto document = pdfDocument_;
-    // The console writes the screen once the pages are there, as the user sees it a moment later.
-    auto waiting = std::make_shared<ui::ContentLoading::Wait>();
+    auto waiting = waitForPages();
     std::weak_ptr<PDFViewScrollController> weak = self();
     jobs_.start<ScreenJob>(
         std::make_shared<ScreenJob>(), weak,
@@ -240,7 +267,7 @@ void PDFViewScrollController::findPages(std::vector<int64_t> indices,
                 job.onMain([&] {
                     if (auto s = weak.lock()) then(*s);
                 });
-            waiting->end();
+            if (auto wait = waiting.lock()) wait->end();
         },
         "PDFViewScrollController.find");
 }
@@ -372,7 +399,7 @@ void PDFViewScrollController::setToolItemEnalbed() {
 }
 
 void PDFViewScrollController::clickPageScrollPage(ui::Button& button) {
-    bars_.showFor(kActionHideSeconds);
+    onlyShowControll();
     clickToPage(uint64_t(std::max<int64_t>(0, button.tag() - PageScrollView::kButtonTagBase)));
 }
 
@@ -457,7 +484,7 @@ void PDFViewScrollController::actionMethod() {
 void PDFViewScrollController::alertViewDidDismissWithButtonIndex(ui::AlertController& alert, int64_t index) {
     if (alert.tag() != kActionSheetTag || index < 0 || index == alert.cancelButtonIndex()) return;
     actionSheet_.reset();
-    bars_.showFor(kActionHideSeconds);
+    onlyShowControll();
     const std::string title = alert.buttonTitleAtIndex(index);
     auto is = [&](const char* key) { return title == FileBundleLocalizedString(key); };
     if (is("AddBookMark")) addBookMark();
@@ -500,7 +527,7 @@ void PDFViewScrollController::shareFile() {
     if (filepath_.empty()) return;
     if (platform::Device::idiom() == platform::UserInterfaceIdiom::Pad &&
         !(activityPopover_ && activityPopover_->isPopoverVisible()))
-        bars_.showFor(kActionHideSeconds);
+        onlyShowControll();
     UShareUtil::shareItems(self(), {platform::activity::ActivityItem::file(filepath_)}, activityPopover_);
 }
 

@@ -9,11 +9,13 @@
 // strip button or an action showed them). The title reads "3/10-name".
 //
 // The file is opened on the screen's job, with the pages shown first found there: poppler takes
-// seconds to open a document of a million pages and to find its first page. The pages show once
-// it is in; until then the screen is empty. So does every page shown later: poppler finds a page by
-// building every page before it, so a page past those found so far (a jump to the last page from
-// the strip or "Go to Page", a bookmark) is found on the screen's job too, and shown once it is in;
-// the main loop only ever shows pages the document has at hand.
+// seconds to open a document of a million pages and to find its first page, and minutes over a
+// hostile file. The pages show once it is in; until then the screen says it is loading, its bars
+// up for the Cancel that leaves it at once (the job, which cannot stop inside poppler, is left to
+// end by itself, as the end of the program leaves such work). Pages shown later are found the same
+// way: poppler finds a page by building every page before it, so a page past those found so far (a
+// jump to the last page from the strip or "Go to Page", a bookmark) is found on the screen's job
+// too, and shown once it is in; the main loop only ever shows pages the document has at hand.
 //
 // Main thread only.
 #pragma once
@@ -29,6 +31,7 @@
 #include "app/screens/ScreenJobs.h"
 #include "app/shell/IShownItem.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ContentLoading.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/DocumentInteractionController.h"
 #include "platform/ui/controllers/PopoverController.h"
@@ -129,6 +132,8 @@ public:
 
     // ---- Controls: the navigation bar and the page strip ----
     bool isShowControl() const { return bars_.areShown(); }
+    // A strip button or an action: the bars show for a while (10 s).
+    void onlyShowControll();
     ViewerBars& bars() { return bars_; }
 
     // ---- Actions ----
@@ -165,6 +170,10 @@ private:
     // Finds the pages at `indices` on the screen's job (a newer find replaces it), then runs `then`
     // on the main thread while the screen lives.
     void findPages(std::vector<int64_t> indices, std::function<void(PDFViewScrollController&)> then);
+    // The console writes the screen once the pages a job finds are there, as the user sees it a
+    // moment later. The wait is the screen's (the job holds it weakly): a newer job's replaces it,
+    // and a screen that goes keeps nobody waiting while its job runs on.
+    std::weak_ptr<platform::ui::ContentLoading::Wait> waitForPages();
 
     std::string filepath_;
     bool isLoadFromBookMark_ = false;
@@ -179,6 +188,9 @@ private:
     std::shared_ptr<PageScrollView> pageScrollView_;
     std::array<std::shared_ptr<UPDFScrollView>, 3> imageViews_{};
     bool appeared_ = false;  // viewDidAppear came: the pages show as soon as the document is in
+    // The screen came up before its first pages: it says it is loading, its bars up, until they show.
+    bool showsOpening_ = false;
+    std::shared_ptr<platform::ui::ContentLoading::Wait> pagesWait_;
     bool isDynamicScroll_ = false;
     bool isRotate_ = false;
     int64_t firstVisiblePageIndexBeforeRotation_ = 0;

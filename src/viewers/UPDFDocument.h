@@ -13,7 +13,7 @@
 class UPDFDocument {
 public:
     // Files of this size or larger are not opened (300 MiB).
-    static constexpr uint64_t kMaxFileSize = 314572800;
+    static constexpr uint64_t kMaxFileSize = platform::PdfDocument::kLargestFileOpened;
 
     enum class Failure { None, Damaged, Locked, TooLarge };
 

@@ -2,24 +2,31 @@
 // through the console: the screen's print button opens the print panel, the panel's choices are
 // made with a finger, and Print leaves the job and its ticket in device/Prints; Cancel, or a page
 // range past the document's last page, leaves nothing there; a file whose name is not UTF-8 prints
-// under its name, and a "\" or a line break of a name is a "_" in the copy's.
+// under its name, and a "\" or a line break of a name is a "_" in the copy's; a PDF too large to be
+// shown prints without holding the main thread, and a stop signal while it prints ends the program
+// within the end's bound.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "AppRunner.h"
+#include "MainThreadHold.h"
 #include "MediaFixtures.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
+#include "TestTime.h"
 #include "ZipFixtures.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Value.h"
+#include "platform/pdf/PdfDocument.h"
 
 namespace fs = std::filesystem;
 
@@ -215,3 +222,101 @@ TEST(PrintConsoleEndToEnd, ABackslashOrALineBreakOfTheNameIsAnUnderscoreInTheCop
         EXPECT_EQ(job ? (*job)["document"].stringValue() : std::nullopt, c.printed);
     }
 }
+
+namespace {
+// How long the end waits in all for the jobs still running (the program's own bound).
+constexpr double kPrintEndWaitsForJobs = 3;
+}  // namespace
+
+// How a print of a PDF too large to be shown ends: left to print, or stopped by a signal as the tap
+// on Print is read.
+struct TooLargePdfPrint {
+    const char* name;
+    bool stopped;
+};
+
+// Named in the test's name and its messages.
+void PrintTo(const TooLargePdfPrint& p, std::ostream* out) { *out << p.name; }
+
+class PrintingAPdfTooLargeToBeShown : public ::testing::TestWithParam<TooLargePdfPrint> {};
+
+// A PDF past the size the viewer shows (a sparse file of some 300 MiB) whose catalog nests an array
+// three million deep, which poppler, were it opened to count its pages, would read for seconds,
+// looking at nothing of ours; printed from the viewer with a page range (its one page), as a person
+// does. The pages of a file too large to be opened are not counted, and the copy is the print's job,
+// made a block at a time:
+//  - left to print, the document reaches the printer whole, and from the tap on Print until the
+//    panel is gone the main thread never works a second in a row;
+//  - stopped by a signal as the tap on Print is read, the program ends within the end's bound, and
+//    the printer is left no part of a copy.
+TEST_P(PrintingAPdfTooLargeToBeShown, HoldsNeitherTheMainThreadNorTheEnd) {
+    const bool stopped = GetParam().stopped;
+    TestContainer container;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    const std::string path = (docs / "huge.pdf").string();
+    const uint64_t bytes = platform::PdfDocument::kLargestFileOpened + (uint64_t(1) << 20);
+    ASSERT_TRUE(fixtures::writeLongPdfWithDeepArray(path, 3000000, bytes));
+    int pid = 0;
+    MainThreadHold hold;
+    AppRunOptions options;
+    options.started = [&pid](int started) { pid = started; };
+    options.input = "tap 1.1\n";
+    options.signalWhen = "\"huge.pdf\"";  // the folder is listed
+    options.inputOnceSeen =
+        "tap huge.pdf\nwait for \"too large\"\ntouch\nwait for \"Nav: [Cancel]\"\ntap Action\nalert Print\n"
+        "wait for \"Printer Options\"\ntype \"All Pages\" 1\n";
+    // From the tap on Print until the console answers the command after the panel has gone.
+    options.thenSteps = {{"TextField \"1\"", [&](const std::string&, const std::string&) { hold.start(pid); },
+                          "tap Print\nwait gone \"Printer Options\" 120\nscreen\n"},
+                         {"> screen", [&](const std::string&, const std::string&) { hold.stop(); }, "quit\n"}};
+    if (stopped) {
+        // As the tap is read: the print begins in that turn of the main loop, and the signal is
+        // heard in the next.
+        options.signal = SIGTERM;
+        options.signalAfter = "> tap Print";
+    }
+    options.timeoutSeconds = testSeconds(300);
+    AppRun r = runAppWith({"--home", container.home().string(), "--photo-access", "yes"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+    const fs::path prints = platform::Container::device() / "Prints";
+    const auto printed = fixtures::namesIn(prints);
+    if (!stopped) {
+        ASSERT_TRUE(hold.readable()) << hold.describe();
+        EXPECT_LT(hold.longestBusySeconds(), testSeconds(1)) << hold.describe();
+        ASSERT_EQ(printed, (std::vector<std::string>{"huge.pdf", "huge.pdf.job"})) << r.output;
+        EXPECT_EQ(fs::file_size(prints / "huge.pdf"), bytes) << "the document reaches the printer whole";
+        // Its first block (the objects) and its last (the cross-references) as they are in the file.
+        const auto bytesOf = [](const fs::path& file, uint64_t at, size_t count) {
+            std::string out(count, '\0');
+            std::ifstream in(file, std::ios::binary);
+            in.seekg(std::streamoff(at));
+            in.read(out.data(), std::streamsize(count));
+            return in ? out : std::string();
+        };
+        for (const uint64_t at : {uint64_t(0), bytes - (uint64_t(1) << 20)}) {
+            const std::string original = bytesOf(path, at, size_t(1) << 20);
+            ASSERT_FALSE(original.empty()) << at;
+            EXPECT_TRUE(bytesOf(prints / "huge.pdf", at, size_t(1) << 20) == original) << "the block at " << at;
+        }
+        EXPECT_EQ(ticket(prints / "huge.pdf.job").value("pages", ""), "1");
+        return;
+    }
+    ASSERT_TRUE(r.secondsFromSignalToEnd) << r.output.substr(0, 4000);
+    EXPECT_LE(*r.secondsFromSignalToEnd, kPrintEndWaitsForJobs + testSeconds(3)) << "seconds from the stop to the end";
+    EXPECT_NE(r.output.find("PhotoZelto stopped."), std::string::npos) << r.output.substr(0, 4000);
+    // Cut short, the copy is gone; had it been put in place first, it is whole, with its ticket.
+    if (!printed.empty()) {
+        EXPECT_EQ(printed, (std::vector<std::string>{"huge.pdf", "huge.pdf.job"}));
+        EXPECT_EQ(fs::file_size(prints / "huge.pdf"), bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintConsoleEndToEnd, PrintingAPdfTooLargeToBeShown,
+                         ::testing::Values(TooLargePdfPrint{"LeftToPrint", false},
+                                           TooLargePdfPrint{"StoppedAsItPrints", true}),
+                         [](const ::testing::TestParamInfo<TooLargePdfPrint>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -2,6 +2,7 @@
 // delete, from a folder and from the device photo library, bound to the entry the trash was
 // tapped for.
 #include "AlertAnswers.h"
+#include "PrintAndWait.h"
 #include "ViewerFixture.h"
 
 #include "Common/Utils/photos/PhotoLibraryUtil.h"
@@ -80,7 +81,7 @@ TEST_F(ViewerActionsTest, MailAndPrintOfThePictureOnScreen) {
     ASSERT_TRUE(answer("Print"));
     auto pc = PrintInteractionController::sharedPrintController();
     ASSERT_TRUE(pc && pc->isPresented());
-    auto job = pc->print();
+    auto job = printAndWait(*pc);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->output, platform::Container::device() / "Prints" / "p02.png");
     EXPECT_EQ(fixtures::readText(job->output), fixtures::readText(paths[1]));

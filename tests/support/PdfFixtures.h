@@ -1,6 +1,7 @@
 // PdfFixtures.h — PDF files written by the tests themselves: pages of chosen sizes and turns, each
 // with one line of text near its top-left corner; a document of very many pages in object streams;
-// a document poppler takes long to read; a locked copy through qpdf.
+// a document poppler takes long to read, also as a file too large to be opened; a locked copy
+// through qpdf.
 #pragma once
 #include <zlib.h>
 
@@ -24,25 +25,35 @@ struct PdfPage {
     std::string text;  // drawn in 24-point Helvetica near the top left ("" for "Page N")
 };
 
-// A PDF 1.4 file of `objects` (object i + 1 is objects[i]; object 1 is the catalog) with its
-// cross-reference table at exact offsets.
-inline std::string pdfOfObjects(const std::vector<std::string>& objects) {
-    std::string out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+// The cross-reference table of objects at `offsets`, found at `at`, and the trailer after it.
+inline std::string pdfCrossReferences(const std::vector<size_t>& offsets, uint64_t at) {
+    std::string out = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (size_t off : offsets) {
         char line[32];
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
         out += line;
     }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    return out + "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(at) + "\n%%EOF\n";
+}
+
+// The header and the objects of a PDF 1.4 file (object i + 1 is objects[i]); `offsets` learns where
+// each begins.
+inline std::string pdfHeadAndObjects(const std::vector<std::string>& objects, std::vector<size_t>& offsets) {
+    std::string out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
     return out;
+}
+
+// A PDF 1.4 file of `objects` (object i + 1 is objects[i]; object 1 is the catalog) with its
+// cross-reference table at exact offsets.
+inline std::string pdfOfObjects(const std::vector<std::string>& objects) {
+    std::vector<size_t> offsets;
+    std::string out = pdfHeadAndObjects(objects, offsets);
+    return out + pdfCrossReferences(offsets, out.size());
 }
 
 // Writes a valid PDF 1.4 file (cross-reference table with exact offsets) of `pages`; `paint` (drawing
@@ -171,6 +182,30 @@ inline bool writePdfWithDeepArray(const std::string& path, size_t depth) {
                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
     std::ofstream f(path, std::ios::binary);
     f << out;
+    return bool(f);
+}
+
+// The PDF writePdfWithDeepArray writes, its file `bytes` long: the objects first, then a hole (a
+// sparse file: it takes no room on the disk, and reads as zeros) up to the cross-reference table at
+// the very end, where poppler looks first. A file past the size the program opens, which poppler
+// would read for seconds when it did open it.
+inline bool writeLongPdfWithDeepArray(const std::string& path, size_t depth, uint64_t bytes) {
+    std::string deep(2 * depth, '[');
+    std::fill(deep.begin() + std::ptrdiff_t(depth), deep.end(), ']');
+    std::vector<size_t> offsets;
+    const std::string head = pdfHeadAndObjects(
+        {"<< /Type /Catalog /Pages 2 0 R /Deep " + deep + " >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+        offsets);
+    // The table's own offset is in its text: its length with an offset as long as the one it gets.
+    const size_t tail = pdfCrossReferences(offsets, bytes).size();
+    if (bytes < head.size() + tail) return false;
+    const std::string table = pdfCrossReferences(offsets, bytes - tail);
+    if (table.size() != tail) return false;  // the offset's digits would not say where the table is
+    std::ofstream f(path, std::ios::binary);
+    f << head;
+    f.seekp(std::streamoff(bytes - table.size()));
+    f << table;
     return bool(f);
 }
 

@@ -1,18 +1,17 @@
 // PdfConsoleEndToEndTest.cpp — a PDF opened from the browser in the built program, used through
 // the console (from a folder of the first tab): it opens on its first page with the controls hidden, a tap shows the
 // title and the strip, a strip button and "Go to Page" page through it, two taps zoom, a zoomed page dragged past its
-// edge turns to the next, and a locked PDF says so; a PDF of a million pages opens without holding the main thread.
+// edge turns to the next, and a locked PDF says so; a PDF of a million pages opens without holding the main thread, and
+// one still opening can be left at once.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
+#include <signal.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "AppRunner.h"
+#include "MainThreadHold.h"
 #include "PdfFixtures.h"
 #include "TestContainer.h"
 #include "TestTime.h"
@@ -49,30 +48,11 @@ TEST(PdfConsoleEndToEnd, APdfOpensAndPagesByStripAndGoToPage) {
     EXPECT_NE(went.find("PDFPage 11 of 12"), std::string::npos) << r.output;
 }
 
-namespace {
-// The processor time the main thread of process `pid` has used so far (its own /proc entry: the
-// jobs' threads are not counted), in seconds; -1 when it cannot be read.
-double mainThreadSeconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // After the command's name (in parentheses, which may hold anything): state is field 3, user
-    // and system time fields 14 and 15.
-    const size_t name = stat.rfind(')');
-    if (name == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(name + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i >= 14) ticks += std::stod(field);
-    return ticks / double(::sysconf(_SC_CLK_TCK));
-}
-}  // namespace
-
 // A PDF of a million one-line pages whose page objects lie in compressed object streams (some
-// 10 MB): from the tap to its first page on screen, the main thread spends well under a second of
-// processor time (the file opened and its first pages found on the screen's job, a strip button
-// made only for the pages in sight), the page count shown is exact, and the program's memory grows
-// by far less than a few hundred bytes a page.
+// 10 MB): from the tap to its first page on screen, the main thread never works a second in a row
+// (the file opened and its first pages found on the screen's job, a strip button made only for the
+// pages in sight), the page count shown is exact, and the program's memory grows by far less than a
+// few hundred bytes a page.
 TEST(PdfConsoleEndToEnd, APdfOfAMillionPagesOpensWithoutHoldingTheMainThread) {
     constexpr size_t kPages = 1000000;
     TestContainer c;
@@ -80,16 +60,16 @@ TEST(PdfConsoleEndToEnd, APdfOfAMillionPagesOpensWithoutHoldingTheMainThread) {
     fs::create_directories(docs);
     ASSERT_TRUE(fixtures::writePdfOfManyPages((docs / "million.pdf").string(), kPages));
     int pid = 0;
-    double before = -1, after = -1;
+    MainThreadHold hold;
     AppRunOptions options;
     options.started = [&pid](int started) { pid = started; };
     options.input = "tap 1.1\n";
     options.signalWhen = "\"million.pdf\"";  // the folder is listed
-    options.whileRunning = [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); };
+    options.whileRunning = [&](const std::string&, const std::string&) { hold.start(pid); };
     // The wait names the page otherwise than the step does, which would take the wait's echo for it.
     options.inputOnceSeen = "tap million.pdf\nwait for \"1 of 1000000 612x792\" 600\n";
-    options.thenSteps = {{"PDFPage 1 of 1000000 612x792",
-                          [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
+    options.thenSteps = {
+        {"PDFPage 1 of 1000000 612x792", [&](const std::string&, const std::string&) { hold.stop(); }, "quit\n"}};
     options.timeoutSeconds = testSeconds(300);
     options.residentLimitBytes = residentBoundOfThisBuild(uint64_t(400) << 20);
     AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
@@ -98,14 +78,13 @@ TEST(PdfConsoleEndToEnd, APdfOfAMillionPagesOpensWithoutHoldingTheMainThread) {
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_NE(transcriptAfter(r.output, "tap million.pdf").find("PDFPage 1 of 1000000 612x792"), std::string::npos)
         << r.output;
-    ASSERT_GE(before, 0);
-    ASSERT_GE(after, before);
-    EXPECT_LT(after - before, testSeconds(1)) << "seconds of the main thread's processor time";
+    ASSERT_TRUE(hold.readable()) << hold.describe();
+    EXPECT_LT(hold.longestBusySeconds(), testSeconds(1)) << hold.describe();
 }
 
 // "Go to Page" with the last of a million pages: the page is found on the screen's job, as at
 // opening (poppler builds every page before it on the way there, some 1 KB each), and from the jump
-// to that page on screen the main thread spends well under a second of processor time.
+// to that page on screen the main thread never works a second in a row.
 TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer doubles what poppler's pages take: a fifth of them, within a few gigabytes.
@@ -121,19 +100,19 @@ TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) 
     fs::create_directories(docs);
     ASSERT_TRUE(fixtures::writePdfOfManyPages((docs / "million.pdf").string(), kPages));
     int pid = 0;
-    double before = -1, after = -1;
+    MainThreadHold hold;
     AppRunOptions options;
     options.started = [&pid](int started) { pid = started; };
     options.input = "tap 1.1\n";
     options.signalWhen = "\"million.pdf\"";  // the folder is listed
     // Each wait names its page otherwise than the step does, which would take the wait's echo for it.
     options.inputOnceSeen = "tap million.pdf\nwait for \"1 of " + pages + " 612x792\" 600\n";
-    options.thenSteps = {{"PDFPage 1 of " + pages + " 612x792",
-                          [&](const std::string&, const std::string&) { before = mainThreadSeconds(pid); },
-                          "touch\nwait for 1/" + pages + "-million\ntap Action\nalert \"Go to Page\"\nalert OK " +
-                              pages + "\nwait for \"" + pages + " of " + pages + " 612x792\" 600\n"},
-                         {"PDFPage " + pages + " of " + pages + " 612x792",
-                          [&](const std::string&, const std::string&) { after = mainThreadSeconds(pid); }, "quit\n"}};
+    options.thenSteps = {
+        {"PDFPage 1 of " + pages + " 612x792", [&](const std::string&, const std::string&) { hold.start(pid); },
+         "touch\nwait for 1/" + pages + "-million\ntap Action\nalert \"Go to Page\"\nalert OK " + pages +
+             "\nwait for \"" + pages + " of " + pages + " 612x792\" 600\n"},
+        {"PDFPage " + pages + " of " + pages + " 612x792", [&](const std::string&, const std::string&) { hold.stop(); },
+         "quit\n"}};
     options.timeoutSeconds = testSeconds(300);
     options.residentLimitBytes = kResident;
     AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
@@ -143,9 +122,42 @@ TEST(PdfConsoleEndToEnd, GoingToTheLastOfAMillionPagesDoesNotHoldTheMainThread) 
     const std::string went = transcriptAfter(r.output, "wait for \"" + pages + " of " + pages + " 612x792\" 600");
     EXPECT_NE(went.find("PDFPage " + pages + " of " + pages + " 612x792"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\"" + pages + "/" + pages + "-million\""), std::string::npos) << r.output;
-    ASSERT_GE(before, 0);
-    ASSERT_GE(after, before);
-    EXPECT_LT(after - before, testSeconds(1)) << "seconds of the main thread's processor time";
+    ASSERT_TRUE(hold.readable()) << hold.describe();
+    EXPECT_LT(hold.longestBusySeconds(), testSeconds(1)) << hold.describe();
+}
+
+// A PDF whose catalog nests an array six million deep keeps poppler opening it for well over ten
+// seconds, in which it looks at nothing of ours (a larger file, for minutes). Meanwhile the viewer
+// shows its bars and that it is loading, and its Cancel leaves it at once for the folder; a stop
+// signal then ends the program within the end's bound, the opening left to itself.
+TEST(PdfConsoleEndToEnd, APdfStillOpeningSaysSoAndItsCancelLeavesAtOnce) {
+    // How long the end waits in all for the jobs still running (the program's own bound).
+    constexpr double kEndWaitsForJobs = 3;
+    TestContainer c;
+    const fs::path docs = platform::Container::documents() / "Papers";
+    fs::create_directories(docs);
+    ASSERT_TRUE(fixtures::writePdfWithDeepArray((docs / "deep.pdf").string(), 6000000));
+    AppRunOptions options;
+    options.input = "tap 1.1\n";
+    options.signalWhen = "\"deep.pdf\"";  // the folder is listed
+    options.inputOnceSeen = "tap deep.pdf\ntap Cancel\nscreen\nwait 120\n";
+    options.signal = SIGTERM;
+    options.signalAfter = "> screen";
+    options.timeoutSeconds = testSeconds(120);
+    AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
+    ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output.substr(0, 4000);
+    const std::string opening = transcriptAfter(r.output, "tap deep.pdf");
+    EXPECT_NE(opening.find("Nav: [Cancel] \"deep\""), std::string::npos) << opening;
+    EXPECT_NE(opening.find("Loading..."), std::string::npos) << opening;
+    EXPECT_EQ(opening.find("PDFPage"), std::string::npos) << "the document is still opening\n" << opening;
+    const std::string left = transcriptAfter(r.output, "tap Cancel");
+    EXPECT_NE(left.find("{Button \"Papers(1)\"}"), std::string::npos) << left;
+    EXPECT_NE(left.find("\"deep.pdf\""), std::string::npos) << left;
+    EXPECT_EQ(left.find("Loading..."), std::string::npos) << left;
+    ASSERT_TRUE(r.secondsFromSignalToEnd) << r.output.substr(0, 4000);
+    EXPECT_LE(*r.secondsFromSignalToEnd, kEndWaitsForJobs + testSeconds(3)) << "seconds from the stop to the end";
 }
 
 // A PDF whose catalog nests an array 20,000 deep makes poppler complain tens of thousands of times

@@ -273,8 +273,16 @@ bool AtomicFile::write(const fs::path& path, const std::vector<uint8_t>& bytes, 
 
 std::optional<fs::path> AtomicFile::writeNew(const std::function<fs::path(int n)>& nameFor, std::string_view bytes,
                                              int attempts, Error* error, mode_t mode) {
-    AtomicFile file(nameFor(1), mode);
-    if (!file.open(error) || !file.write(bytes, error) || !file.flush(false, error)) return std::nullopt;
+    return writeNewWith(
+        nameFor, [bytes](AtomicFile& file, Error* e) { return file.write(bytes, e); }, Durability::Durable, error, mode,
+        attempts);
+}
+
+std::optional<fs::path> AtomicFile::writeNewWith(const std::function<fs::path(int n)>& nameFor,
+                                                 const std::function<bool(AtomicFile& file, Error* error)>& fill,
+                                                 Durability durability, Error* error, mode_t mode, int attempts) {
+    AtomicFile file(nameFor(1), mode, durability);
+    if (!file.open(error) || !fill(file, error) || !file.flush(false, error)) return std::nullopt;
     for (int n = 1; n <= attempts; ++n) {
         fs::path candidate = n == 1 ? file.path_ : nameFor(n);
         if (::link(file.temp_.c_str(), candidate.c_str()) == 0) {

@@ -92,6 +92,13 @@ public:
     [[nodiscard]] static std::optional<std::filesystem::path> writeNew(
         const std::function<std::filesystem::path(int n)>& nameFor, std::string_view bytes, int attempts = 10000,
         Error* error = nullptr, mode_t mode = 0644);
+    // The same, the contents written by `fill` (in as many steps as it likes: a large copy streamed
+    // a block at a time, stopping when its job is cancelled); when `fill` answers false (setting the
+    // error) nothing is kept. The new name is flushed as `durability` says.
+    [[nodiscard]] static std::optional<std::filesystem::path> writeNewWith(
+        const std::function<std::filesystem::path(int n)>& nameFor,
+        const std::function<bool(AtomicFile& file, Error* error)>& fill, Durability durability, Error* error = nullptr,
+        mode_t mode = 0644, int attempts = 10000);
     // Whether a file name is one of the temporary names made here.
     static bool isTemporaryName(std::string_view name);
     // Removes from `folder`, one of the program's own, the temporary files that no writer holds any

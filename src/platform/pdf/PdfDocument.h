@@ -46,6 +46,10 @@ public:
     static constexpr int kMaxTileSide = 8192;
     // poppler's messages logged for one document; the rest are counted.
     static constexpr uint64_t kLoggedMessages = 10;
+    // The largest PDF file the program opens (300 MiB): what poppler spends reading a damaged or
+    // hostile file, in time and memory, grows with it: a file of this size or larger is neither
+    // shown nor opened to count its pages.
+    static constexpr uint64_t kLargestFileOpened = 314572800;
 
     enum class Status {
         Opened,   // the document and its pages are there

@@ -19,7 +19,8 @@ struct PrintInfo {
     PrintDuplex duplex = PrintDuplex::None;
 };
 
-// What a view prints: its contents rendered as a document.
+// What a view prints: its contents rendered as a document. The print's job reads it (its data, its
+// pages), so it holds what it prints itself: any thread.
 class PrintFormatter {
 public:
     virtual ~PrintFormatter() = default;

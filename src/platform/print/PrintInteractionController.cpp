@@ -13,6 +13,8 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/Value.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/print/PrintPanelController.h"
@@ -53,18 +55,118 @@ std::string safeName(const std::string& name) {
     return out;
 }
 
-// Writes `data` to a new file in `folder` named after `stem` (with " 2", " 3", ... when taken).
+// What a print's job reads from the file it prints at a time: between two blocks it looks whether
+// it should stop.
+constexpr size_t kCopyBlock = size_t(1) << 20;
+
+// Writes a new file in `folder` named after `stem` (with " 2", " 3", ... when taken), filled by
+// `fill`. The copy is no one's only copy of anything: its new name needs no flush to disk (which,
+// for a large copy, would hold the job where it cannot stop), and printing again makes it again.
 std::optional<fs::path> writeNew(const fs::path& folder, const std::string& stem, const std::string& ext,
-                                 const std::vector<uint8_t>& data) {
+                                 const std::function<bool(AtomicFile&, Error*)>& fill, Error* error) {
     std::error_code ec;
     fs::create_directories(folder, ec);
+    // What a print that the end of the program (or a kill) cut short left on its way.
+    AtomicFile::removeStaleTemporaries(folder);
     auto nameFor = [&](int n) {
         std::string name = n == 1 ? stem : fmt::format("{} {}", stem, n);
         return folder / (ext.empty() ? name : name + "." + ext);
     };
-    return AtomicFile::writeNew(nameFor, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return AtomicFile::writeNewWith(nameFor, fill, AtomicFile::Durability::Copy, error);
+}
+
+// Copies what `in` has left to read into `out` a block at a time, until the calling job is cancelled
+// (then false, with ECANCELED).
+bool copyUnlessCancelled(const FileDescriptor& in, AtomicFile& out, Error* error) {
+    std::vector<char> block(kCopyBlock);
+    const auto job = Thread::current();
+    for (;;) {
+        if (job->isCancelled()) return setError(error, Error::posix(ECANCELED, out.path().string()));
+        Error readError;
+        const ssize_t n = in.readFully(block.data(), block.size(), &readError);
+        if (n < 0) return setError(error, readError);
+        if (n > 0 && !out.write(block.data(), size_t(n), error)) return false;
+        if (size_t(n) < block.size()) return true;
+    }
+}
+
+// What a print's job is given when it starts: all it reads, its own.
+struct PrintOrder {
+    PrintJob job;
+    std::optional<std::string> item;
+    std::shared_ptr<PrintFormatter> formatter;
+    std::string stem;  // the copy's name without its extension
+};
+
+// The print's job: the pages checked, the copy and its ticket written. Nothing of the controller.
+PrintInteractionController::Printed printOrder(PrintOrder order) {
+    PrintInteractionController::Printed printed;
+    PrintJob& job = order.job;
+    const auto thread = Thread::current();
+    PZ_LOG(kLogClass, "print", "job={} printing", job.jobName);
+    if (!job.pages.isAll()) {
+        // A range that names pages the document does not have prints nothing.
+        const int64_t pages = PrintInteractionController::pageCountOf(order.item, order.formatter);
+        if (pages > 0 && job.pages.last > pages) {
+            printed.pagesWhenPastTheLast = pages;
+            return printed;
+        }
+    }
+    if (thread->isCancelled()) return printed;
+    std::string ext;
+    Error error;
+    std::optional<fs::path> out;
+    if (order.item) {
+        job.source = *order.item;
+        ext = fs::path(*order.item).extension().string();
+        if (!ext.empty()) ext.erase(0, 1);
+        const FileDescriptor in = FileDescriptor::openFile(*order.item, 0, &error);
+        if (in)
+            out = writeNew(
+                PrintInteractionController::printsFolder(), order.stem, ext,
+                [&in](AtomicFile& file, Error* e) { return copyUnlessCancelled(in, file, e); }, &error);
+    } else {
+        job.source = "formatter";
+        ext = order.formatter->fileExtension();
+        const std::vector<uint8_t> data = order.formatter->printedData();
+        if (!thread->isCancelled())
+            out = writeNew(
+                PrintInteractionController::printsFolder(), order.stem, ext,
+                [&data](AtomicFile& file, Error* e) { return file.write(data.data(), data.size(), e); }, &error);
+    }
+    if (!out) {
+        if (!thread->isCancelled())
+            PZ_LOG_ERROR(kLogClass, "print", "cannot write the copy of {}: {}", job.jobName,
+                         error.localizedDescription());
+        return printed;
+    }
+    job.output = *out;
+    // The settings of the job, as the printer received them with the document. A job named after
+    // a file keeps the file's name, which need not be UTF-8: written as the settings write such text.
+    static const char* kDuplexNames[] = {"none", "long edge", "short edge"};
+    static const char* kOutputNames[] = {"general", "photo", "grayscale"};
+    const Value ticket(Value::Dictionary{{"job", job.jobName},
+                                         {"printer", job.printer},
+                                         {"copies", job.copies},
+                                         {"pages", job.pages.toString()},
+                                         {"duplex", kDuplexNames[int(job.duplex)]},
+                                         {"output", kOutputNames[int(job.outputType)]},
+                                         {"document", out->filename().string()}});
+    job.ticket = fs::path(out->string() + ".job");
+    if (thread->isCancelled() || !AtomicFile::write(job.ticket, ticket.toJSON(true) + "\n", &error)) {
+        if (!thread->isCancelled())
+            PZ_LOG_ERROR(kLogClass, "print", "cannot write the ticket of {}: {}", job.jobName,
+                         error.localizedDescription());
+        std::error_code ec;
+        fs::remove(*out, ec);
+        return printed;
+    }
+    printed.job = std::move(job);
+    return printed;
 }
 }  // namespace
+
+PrintInteractionController::~PrintInteractionController() { printJobs_.retireJobs(); }
 
 std::shared_ptr<PrintInteractionController> PrintInteractionController::sharedPrintController() {
     if (!g_available) return nullptr;
@@ -96,11 +198,13 @@ void PrintInteractionController::setPrintFormatter(std::shared_ptr<PrintFormatte
     if (formatter_) item_.reset();
 }
 
-int64_t PrintInteractionController::pageCount() const {
-    if (formatter_) return formatter_->pageCount();
-    if (!item_) return 0;
-    if (Ascii::lowered(fs::path(*item_).extension().string()) != ".pdf") return 1;
-    auto document = PdfDocument::open(*item_);
+int64_t PrintInteractionController::pageCountOf(const std::optional<std::string>& path,
+                                                const std::shared_ptr<PrintFormatter>& formatter) {
+    if (formatter) return formatter->pageCount();
+    if (!path) return 0;
+    if (Ascii::lowered(fs::path(*path).extension().string()) != ".pdf") return 1;
+    if (FileStatus::fileSize(*path).value_or(0) >= PdfDocument::kLargestFileOpened) return 0;
+    auto document = PdfDocument::open(*path);
     return document ? document->pageCount() : 0;
 }
 
@@ -163,6 +267,7 @@ void PrintInteractionController::presentFromBarButtonItem(const std::shared_ptr<
 }
 
 void PrintInteractionController::show(const std::shared_ptr<ui::BarButtonItem>& item, Completion completion) {
+    stopPrinting();
     if (presented_) close(false);
     presented_ = true;
     fromItem_ = item;
@@ -198,73 +303,63 @@ void PrintInteractionController::close(bool printed) {
     }
 }
 
-std::optional<PrintJob> PrintInteractionController::print() {
-    if (!presented_) return std::nullopt;
-    PrintJob job{info_.jobName,
-                 info_.outputType,
-                 info_.duplex,
-                 showsPageRange_,
-                 fromItem_ != nullptr,
-                 printerName(),
-                 copies_,
-                 pages_,
-                 {},
-                 {},
-                 {}};
-    std::vector<uint8_t> data;
-    std::string ext;
+bool PrintInteractionController::print(PrintDone done) {
+    if (!presented_ || printing_ || (!item_ && !formatter_)) return false;
+    PrintOrder order{PrintJob{info_.jobName,
+                              info_.outputType,
+                              info_.duplex,
+                              showsPageRange_,
+                              fromItem_ != nullptr,
+                              printerName(),
+                              copies_,
+                              pages_,
+                              {},
+                              {},
+                              {}},
+                     item_, formatter_, safeName(info_.jobName)};
     // The job name without its extension; the copy takes the printed data's own.
-    std::string stem = safeName(info_.jobName);
-    if (auto dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.erase(dot);
-    if (item_) {
-        const FileDescriptor in = FileDescriptor::openFile(*item_);
-        if (!in || !in.readUpTo(data, SIZE_MAX)) return std::nullopt;
-        job.source = *item_;
-        ext = fs::path(*item_).extension().string();
-        if (!ext.empty()) ext.erase(0, 1);
-    } else if (formatter_) {
-        data = formatter_->printedData();
-        job.source = "formatter";
-        ext = formatter_->fileExtension();
-    } else {
-        return std::nullopt;
+    if (auto dot = order.stem.rfind('.'); dot != std::string::npos && dot > 0) order.stem.erase(dot);
+    std::weak_ptr<PrintInteractionController> weak = weak_from_this();
+    printWait_ = std::make_unique<ui::ContentLoading::Wait>();
+    printing_ = printJobs_.start(
+        [weak, order = std::move(order), done = std::move(done)]() mutable {
+            const Printed printed = printOrder(std::move(order));
+            const auto thread = Thread::current();
+            // Told only while this print is still the one under way (a Cancel or a new panel stopped it).
+            performOnMainUnlessCancelled([&] {
+                if (auto self = weak.lock()) self->printEnded(thread, printed, done);
+            });
+        },
+        "PrintInteractionController.print");
+    return true;
+}
+
+void PrintInteractionController::printEnded(const std::shared_ptr<Thread>& thread, const Printed& printed,
+                                            const PrintDone& done) {
+    if (thread != printing_) return;
+    printing_.reset();
+    printWait_.reset();
+    if (printed.job) {
+        jobs_.push_back(*printed.job);
+        PZ_LOG(kLogClass, "print", "job={} output={} copies={} pages={}", printed.job->jobName,
+               printed.job->output.filename().string(), printed.job->copies, printed.job->pages.toString());
     }
-    auto out = writeNew(printsFolder(), stem, ext, data);
-    if (!out) {
-        PZ_LOG_ERROR(kLogClass, __func__, "cannot write the copy of {}", info_.jobName);
-        return std::nullopt;
-    }
-    job.output = *out;
-    // The settings of the job, as the printer received them with the document. A job named after
-    // a file keeps the file's name, which need not be UTF-8: written as the settings write such text.
-    static const char* kDuplexNames[] = {"none", "long edge", "short edge"};
-    static const char* kOutputNames[] = {"general", "photo", "grayscale"};
-    const Value ticket(Value::Dictionary{{"job", job.jobName},
-                                         {"printer", job.printer},
-                                         {"copies", job.copies},
-                                         {"pages", job.pages.toString()},
-                                         {"duplex", kDuplexNames[int(job.duplex)]},
-                                         {"output", kOutputNames[int(job.outputType)]},
-                                         {"document", out->filename().string()}});
-    job.ticket = fs::path(out->string() + ".job");
-    Error error;
-    if (!AtomicFile::write(job.ticket, ticket.toJSON(true) + "\n", &error)) {
-        PZ_LOG_ERROR(kLogClass, __func__, "cannot write the ticket of {}: {}", info_.jobName,
-                     error.localizedDescription());
-        std::error_code ec;
-        fs::remove(*out, ec);
-        return std::nullopt;
-    }
-    jobs_.push_back(job);
-    PZ_LOG(kLogClass, __func__, "job={} output={} copies={} pages={}", job.jobName, out->filename().string(),
-           job.copies, job.pages.toString());
-    close(true);
-    return job;
+    // The panel closes before its owner hears of the job, as a dialog does.
+    if (printed.job) close(true);
+    if (done) done(printed);
+}
+
+void PrintInteractionController::stopPrinting() {
+    printWait_.reset();
+    if (!printing_) return;
+    printing_->cancel();
+    printing_.reset();
 }
 
 void PrintInteractionController::popoverControllerDidDismissPopover(ui::PopoverController&) { cancel(); }
 
 void PrintInteractionController::cancel() {
+    stopPrinting();
     if (!presented_) return;
     close(false);
 }

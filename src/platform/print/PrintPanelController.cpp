@@ -74,8 +74,8 @@ void PrintPanelController::viewDidLoad() {
         view()->addSubview(duplexSwitch_);
         y += kRowHeight;
     }
-    problemLabel_ = label("", width - 2 * kMargin);
-    problemLabel_->setHidden(true);
+    noteLabel_ = label("", width - 2 * kMargin);
+    noteLabel_->setHidden(true);
 }
 
 void PrintPanelController::changeCopies(int64_t by) {
@@ -87,32 +87,39 @@ void PrintPanelController::changeCopies(int64_t by) {
 
 void PrintPanelController::printTapped() {
     auto pc = controller_.lock();
-    if (!pc) return;
+    if (!pc || pc->isPrinting()) return;
     if (rangeField_) {
         auto range = PageRange::parse(rangeField_->text());
         if (!range) {
             // Nothing is printed until the range reads as pages.
-            problemLabel_->setText("The page range \"" + rangeField_->text() + "\" is not one of the forms 3 or 2-5.");
-            problemLabel_->setHidden(false);
-            return;
-        }
-        // Nor while it names pages the document does not have.
-        if (const int64_t pages = pc->pageCount(); !range->isAll() && pages > 0 && range->last > pages) {
-            problemLabel_->setText(
-                fmt::format("The page range \"{}\" goes past the last page: the document has {} "
-                            "page{}.",
-                            rangeField_->text(), pages, pages == 1 ? "" : "s"));
-            problemLabel_->setHidden(false);
+            showNote("The page range \"" + rangeField_->text() + "\" is not one of the forms 3 or 2-5.");
             return;
         }
         pc->setPageRange(*range);
     }
     // Two-sided along the edge the job asked for; off prints one side.
     if (duplexSwitch_ && !duplexSwitch_->isOn()) pc->setDuplex(PrintDuplex::None);
-    if (!pc->print()) {
-        problemLabel_->setText("The job could not be printed.");
-        problemLabel_->setHidden(false);
-    }
+    const std::string range = rangeField_ ? rangeField_->text() : std::string();
+    auto weak = platform::weakSelf(this);
+    const bool started = pc->print([weak, range](const PrintInteractionController::Printed& printed) {
+        auto self = weak.lock();
+        if (!self || printed.job) return;  // printed: the panel is gone
+        if (const int64_t pages = printed.pagesWhenPastTheLast; pages > 0)
+            // Nothing was printed: the range names pages the document does not have.
+            self->showNote(
+                fmt::format("The page range \"{}\" goes past the last page: the document has {} "
+                            "page{}.",
+                            range, pages, pages == 1 ? "" : "s"));
+        else self->showNote("The job could not be printed.");
+    });
+    if (started) showNote("Printing...");
+    else showNote("The job could not be printed.");
+}
+
+void PrintPanelController::showNote(const std::string& text) {
+    if (!noteLabel_) return;
+    noteLabel_->setText(text);
+    noteLabel_->setHidden(false);
 }
 
 void PrintPanelController::cancelTapped() {

@@ -1,10 +1,12 @@
 // PrintPanelController.h — the screen of the print panel ("Printer Options"): the printer, the
 // copies with a minus and a plus button, a page-range field ("All Pages" while empty) where the
 // job shows a range, a "Double-sided" switch where the job prints on both sides, and Cancel and
-// Print in its bar. It edits the choices of its print controller and presses its buttons.
-// Main thread only.
+// Print in its bar. It edits the choices of its print controller and presses its buttons; a line
+// under the choices says what became of a Print that printed nothing, and "Printing..." while the
+// print's job runs (Cancel stops it). Main thread only.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/ui/controllers/ViewController.h"
 
@@ -35,11 +37,13 @@ public:
     void changeCopies(int64_t by);
 
 private:
+    void showNote(const std::string& text);
+
     std::weak_ptr<PrintInteractionController> controller_;
     std::shared_ptr<ui::Label> copiesLabel_;
     std::shared_ptr<ui::TextField> rangeField_;
     std::shared_ptr<ui::Switch> duplexSwitch_;
-    std::shared_ptr<ui::Label> problemLabel_;
+    std::shared_ptr<ui::Label> noteLabel_;  // "Printing...", or why nothing was printed
 };
 
 }  // namespace platform::print

@@ -6,6 +6,7 @@
 #include "Common/Utils/settings/CommonUtil.h"
 #include "Common/Utils/settings/UWebViewUtil.h"
 #include "EditorScreenFixture.h"
+#include "PrintAndWait.h"
 #include "TestFiles.h"
 #include "ThreadGate.h"
 #include "editor/screen/EditorKeyboardItems.h"
@@ -384,7 +385,7 @@ TEST_F(EditorEditing, BookmarkSliderAndPrinting) {
     ASSERT_TRUE(answer("Print"));
     auto printer = platform::print::PrintInteractionController::sharedPrintController();
     ASSERT_TRUE(printer && printer->isPresented());
-    auto job = printer->print();
+    auto job = printAndWait(*printer);
     ASSERT_TRUE(job.has_value());
     EXPECT_EQ(fixtures::readText(job->output.string()), "first " + lines);
     EXPECT_EQ(fixtures::readText(path), lines);

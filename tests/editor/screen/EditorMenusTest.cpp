@@ -10,6 +10,7 @@
 #include "Common/Utils/files/FileUtil.h"
 #include "Common/Utils/resources/BundleUtil.h"
 #include "EditorCollaboratorFixture.h"
+#include "PrintAndWait.h"
 #include "TestFiles.h"
 #include "editor/highlight/CodeFormatFactory.h"
 #include "editor/highlight/CodeFormatParser.h"
@@ -198,7 +199,7 @@ TEST_F(EditorMenusTest, ARowChosenDoesItsThing) {
     ASSERT_TRUE(choose(share, "Print"));
     auto printer = platform::print::PrintInteractionController::sharedPrintController();
     ASSERT_TRUE(printer && printer->isPresented());
-    auto job = printer->print();
+    auto job = printAndWait(*printer);
     ASSERT_TRUE(job.has_value());
     EXPECT_EQ(fixtures::readText(job->output.string()), screen.view->text());
 

@@ -189,7 +189,8 @@ TEST_F(SharingScreen, PrintClosesTheSharingScreenAndReportsThePanelsEnd) {
     EXPECT_NE(driver->dumpScreen().find("Printer Options"), std::string::npos) << driver->dumpScreen();
     EXPECT_TRUE(outcomes.empty()) << "nothing is reported while the panel is up";
     ASSERT_TRUE(driver->tapBarItem("Print"));
-    driver->pump();
+    // The copy is written on the print's job.
+    ASSERT_TRUE(driver->runUntil([&] { return !outcomes.empty(); })) << driver->dumpScreen();
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].activity, ActivityType::Print);
     EXPECT_TRUE(outcomes[0].completed);

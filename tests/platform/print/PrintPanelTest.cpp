@@ -1,6 +1,7 @@
 // PrintPanelTest.cpp — the print panel worked with a finger: copies, page range and two-sided
 // printing reach the job and its ticket in device/Prints; Cancel, a tap beside the tablet's
-// popover and a range that is no range print nothing; the pages a printed text fills.
+// popover and a range that is no range print nothing, and Cancel stops a print under way; the pages
+// a printed text fills.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PdfFixtures.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
@@ -100,7 +102,8 @@ TEST_F(PrintPanel, CopiesRangeAndOneSideReachTheJobAndItsTicket) {
                                       [](ui::View& v) { return v.tag() == PrintPanelController::kDuplexTag; })),
                                   false));
     ASSERT_TRUE(driver->tapBarItem("Print"));
-    driver->pump();
+    // The copy is written on the print's job; the panel closes once it is in place.
+    ASSERT_TRUE(driver->runUntil([&] { return !completions.empty(); })) << driver->dumpScreen();
 
     EXPECT_FALSE(panelShown()) << "Print closes the panel";
     EXPECT_EQ(completions, std::vector<bool>{true});
@@ -132,6 +135,33 @@ TEST_F(PrintPanel, CancelAndARangeThatIsNoRangePrintNothing) {
     EXPECT_FALSE(pc->isPresented());
     EXPECT_EQ(completions, std::vector<bool>{false});
     EXPECT_TRUE(prints().empty()) << "Cancel writes nothing";
+}
+
+// A PDF whose catalog nests an array 200,000 deep keeps poppler counting its pages for a while, on
+// the print's job: the tap on Print comes back at once, the panel saying it is printing, and Cancel
+// closes it at once, the job left to end by itself and no job recorded; the printer holds no part of
+// a copy.
+TEST_F(PrintPanel, CancelWhileTheJobCountsThePagesClosesThePanelAtOnce) {
+    auto pc = prepare("deep.pdf", PrintDuplex::None, true);
+    ASSERT_TRUE(fixtures::writePdfWithDeepArray(*pc->printingItem(), 200000));
+    pc->presentAnimated(true, record());
+    driver->pump();
+    ASSERT_TRUE(driver->typeInto("All Pages", "1"));
+    ASSERT_TRUE(driver->tapBarItem("Print"));
+    EXPECT_NE(driver->dumpScreen().find("Printing..."), std::string::npos) << driver->dumpScreen();
+    ASSERT_TRUE(driver->tapBarItem("Cancel")) << driver->dumpScreen();
+    driver->pump();
+    EXPECT_FALSE(panelShown());
+    EXPECT_EQ(completions, std::vector<bool>{false});
+    waitForJobsToEnd();
+    EXPECT_TRUE(pc->jobs().empty());
+    // The count ends long after the Cancel, and the job then stops; a copy put in place before the
+    // Cancel came would be whole, with its ticket.
+    const auto files = prints();
+    if (!files.empty()) {
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(fs::file_size(files[0]), fs::file_size(*pc->printingItem()));
+    }
 }
 
 TEST_F(PrintPanel, OnATabletThePanelPointsAtTheItemAndATapBesideItCancels) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Common/Utils/ui/UPrintUtil.h"
+#include "PrintAndWait.h"
 #include "TestFiles.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/Container.h"
@@ -48,7 +49,7 @@ TEST_F(UPrintUtilTest, PictureOnAPhoneIsAPhotoJobCopiedToPrints) {
     auto pc = PrintInteractionController::sharedPrintController();
     ASSERT_TRUE(pc->isPresented());
     EXPECT_EQ(pc->presentedFromItem(), nullptr) << "a sheet on the phone";
-    auto job = pc->print();
+    auto job = printAndWait(*pc);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->jobName, "IMG_0001.jpg");
     EXPECT_EQ(job->outputType, PrintOutputType::Photo);
@@ -64,14 +65,14 @@ TEST_F(UPrintUtilTest, PdfOnAPadPointsAtTheBarButtonWithDuplexAndPageRange) {
     UPrintUtil::printPDF(pdf.string(), item);
     auto pc = PrintInteractionController::sharedPrintController();
     EXPECT_EQ(pc->presentedFromItem(), item);
-    auto job = pc->print();
+    auto job = printAndWait(*pc);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->duplex, PrintDuplex::LongEdge);
     EXPECT_TRUE(job->showsPageRange);
     EXPECT_EQ(job->outputType, PrintOutputType::General);
     EXPECT_TRUE(job->fromBarButtonItem);
     UPrintUtil::printPDF(pdf.string(), item);
-    EXPECT_EQ(pc->print()->output.filename(), "doc 2.pdf") << "a second copy does not overwrite the first";
+    EXPECT_EQ(printAndWait(*pc)->output.filename(), "doc 2.pdf") << "a second copy does not overwrite the first";
 }
 
 TEST_F(UPrintUtilTest, UnprintableOrMissingInputOpensNoDialog) {
@@ -81,10 +82,10 @@ TEST_F(UPrintUtilTest, UnprintableOrMissingInputOpensNoDialog) {
     UPrintUtil::printPDF((docs / "missing.pdf").string(), nullptr);
     UPrintUtil::printImage("", nullptr);
     EXPECT_FALSE(pc->isPresented());
-    EXPECT_FALSE(pc->print());
+    EXPECT_FALSE(pc->print()) << "nothing to print";
 
     UPrintUtil::printWeb(WebPage{}, nullptr, "Help / Page");
-    auto job = pc->print();
+    auto job = printAndWait(*pc);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->jobName, "Help / Page");
     EXPECT_EQ(job->output.filename(), "Help _ Page.pdf") << "a job name never makes a path";
