@@ -26,12 +26,15 @@ ConnectionFlood::~ConnectionFlood() = default;
 std::string ConnectionFlood::head() const {
     const std::string start = "GET " + options_.target + " HTTP/1.1\r\nHost: " + options_.host + "\r\n";
     switch (options_.kind) {
-    case Kind::KeptAliveRequests: return start + "\r\n";
-    case Kind::TricklingHeads: return start + "X-Pad: ";
-    case Kind::SteadyBodies:
-        return "POST " + options_.target + " HTTP/1.1\r\nHost: " + options_.host +
-               "\r\nContent-Type: application/octet-stream\r\nContent-Length: 1000000000\r\n\r\n";
-    case Kind::Silent: break;
+        case Kind::KeptAliveRequests:
+            return start + "\r\n";
+        case Kind::TricklingHeads:
+            return start + "X-Pad: ";
+        case Kind::SteadyBodies:
+            return "POST " + options_.target + " HTTP/1.1\r\nHost: " + options_.host +
+                   "\r\nContent-Type: application/octet-stream\r\nContent-Length: 1000000000\r\n\r\n";
+        case Kind::Silent:
+            break;
     }
     return {};
 }
@@ -85,7 +88,8 @@ void ConnectionFlood::step(Clock::time_point until) {
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lose(*of[k]);
     }
     const auto now = Clock::now();
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.periodSeconds));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.periodSeconds));
     for (auto& peer : peers_) {
         if (peer.due > now) continue;
         peer.due += period;
@@ -97,10 +101,17 @@ void ConnectionFlood::step(Clock::time_point until) {
         }
         std::string bytes;
         switch (options_.kind) {
-        case Kind::KeptAliveRequests: bytes = head(); break;
-        case Kind::TricklingHeads: bytes = "a"; break;
-        case Kind::SteadyBodies: bytes.assign(options_.bodyBytesPerPeriod, 'b'); break;
-        case Kind::Silent: break;
+            case Kind::KeptAliveRequests:
+                bytes = head();
+                break;
+            case Kind::TricklingHeads:
+                bytes = "a";
+                break;
+            case Kind::SteadyBodies:
+                bytes.assign(options_.bodyBytesPerPeriod, 'b');
+                break;
+            case Kind::Silent:
+                break;
         }
         if (!bytes.empty() && ::send(peer.client->descriptor(), bytes.data(), bytes.size(),
                                      MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(bytes.size()))
@@ -109,7 +120,8 @@ void ConnectionFlood::step(Clock::time_point until) {
 }
 
 void ConnectionFlood::runFor(double seconds) {
-    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto until =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (Clock::now() < until) step(until);
 }
 
@@ -120,8 +132,8 @@ bool ConnectionFlood::settle(double seconds, double deadlineSeconds) {
     const auto from = Clock::now();
     for (;;) {
         const auto now = Clock::now();
-        const bool allStarted =
-            std::all_of(peers_.begin(), peers_.end(), [](const Peer& p) { return p.client->isConnected() && p.started; });
+        const bool allStarted = std::all_of(peers_.begin(), peers_.end(),
+                                            [](const Peer& p) { return p.client->isConnected() && p.started; });
         if (allStarted && now - std::max(lastLoss_, from) >= quiet) return true;
         if (now >= deadline) return false;
         step(std::min(deadline, now + quiet));
