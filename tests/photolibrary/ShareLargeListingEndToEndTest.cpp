@@ -2,8 +2,8 @@
 // of 60,000 pictures, more than a serving thread may spend its time on: the album's listing is made
 // apart from the threads that serve the others, once for all the browsers that wait for it, and
 // kept; another browser is answered meanwhile, and the program's stop does not wait for the making.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,8 +160,8 @@ TEST_F(ShareLargeListing, BrowsersListingItHoldNoOtherBrowserAndItIsMadeOnceAndK
         ASSERT_TRUE(reads.valid());
         std::vector<std::unique_ptr<HttpTestClient>> browsers;
         for (int i = 0; i < kBrowsers; ++i)
-            browsers.push_back(askListing(port, "127.0.0." + std::to_string(2 + i),
-                                          "/.Huge?type=list&guid=A" + std::to_string(i)));
+            browsers.push_back(
+                askListing(port, "127.0.0." + std::to_string(2 + i), "/.Huge?type=list&guid=A" + std::to_string(i)));
         ASSERT_TRUE(reads.waitFor(1, testSeconds(60))) << "the album was not read";
         HttpTestClient other("127.0.0.1", port);
         other.setLocalAddress("127.0.0.20");
@@ -173,8 +173,8 @@ TEST_F(ShareLargeListing, BrowsersListingItHoldNoOtherBrowserAndItIsMadeOnceAndK
         const size_t readBefore = reads.count();
         browsers.clear();
         for (int i = 0; i < kBrowsers; ++i)
-            browsers.push_back(askListing(port, "127.0.0." + std::to_string(10 + i),
-                                          "/.Huge?type=list&guid=B" + std::to_string(i)));
+            browsers.push_back(
+                askListing(port, "127.0.0." + std::to_string(10 + i), "/.Huge?type=list&guid=B" + std::to_string(i)));
         for (const auto& b : browsers) second.push_back(answerWithin(*b, testSeconds(300)));
         readAgain = reads.count() - readBefore;
     });
@@ -207,8 +207,8 @@ TEST_F(ShareLargeListing, AStopSignalWhileItIsBeingMadeDoesNotWaitForIt) {
         FolderReads reads(album);
         ASSERT_TRUE(reads.valid());
         for (int i = 0; i < kBrowsers; ++i)
-            browsers.push_back(askListing(port, "127.0.0." + std::to_string(2 + i),
-                                          "/.Huge?type=list&guid=S" + std::to_string(i)));
+            browsers.push_back(
+                askListing(port, "127.0.0." + std::to_string(2 + i), "/.Huge?type=list&guid=S" + std::to_string(i)));
         // Being read: the stop comes while it is.
         ASSERT_TRUE(reads.waitFor(2, testSeconds(60))) << "the album was not read";
     });

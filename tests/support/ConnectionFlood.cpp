@@ -43,8 +43,10 @@ bool ConnectionFlood::open() {
     for (auto& peer : peers_) {
         if (!peer.client->connect()) return false;
         begin(peer);
-        if (!peer.client->isConnected()) return false;
-        if (options_.kind == Kind::KeptAliveRequests && peer.client->readReply().status == 0) return false;
+        // One the server closes at once (it holds its limit) comes back at its next turn.
+        if (peer.client->isConnected() && options_.kind == Kind::KeptAliveRequests &&
+            peer.client->readReply().status == 0)
+            lose(peer);
     }
     return true;
 }

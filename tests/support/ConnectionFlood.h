@@ -46,7 +46,7 @@ public:
     ConnectionFlood& operator=(const ConnectionFlood&) = delete;
 
     // Opens every connection and sends its first bytes (a kept-alive one has its first answer
-    // read); false when one could not connect.
+    // read; one the server closes instead comes back at its turn); false when one could not connect.
     [[nodiscard]] bool open();
     // Sends what falls due, reads what comes, and opens again (at its next turn) every connection
     // the server closed, for `seconds`.

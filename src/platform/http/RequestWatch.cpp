@@ -45,6 +45,7 @@ void RequestWatch::stop() {
         stopping_ = true;
         connections_.clear();
         cut_.clear();
+        freed_ = {};
         held_ = 0;
         changed_.notify_all();
     }
@@ -68,7 +69,6 @@ bool RequestWatch::admit() {
 }
 
 bool RequestWatch::freePlace() {
-    const size_t limit = connectionLimit_.load(std::memory_order_relaxed);
     const int64_t judgedAfter = bodyJudgedAfter_.load(std::memory_order_relaxed);
     for (;;) {
         const int64_t at = now();
@@ -81,8 +81,7 @@ bool RequestWatch::freePlace() {
         } idle, headless;
         Connection* slowest = nullptr;
         bool untold = false;
-        int64_t slowestSince = 0, slowestTime = 0;
-        uint64_t slowestBytes = 0;
+        int64_t slowestSince = 0;
         double slowestRate = 0;
         for (Connection* c : connections_) {
             if (cut_.contains(c)) continue;
@@ -108,8 +107,6 @@ bool RequestWatch::freePlace() {
                 slowest = c;
                 slowestSince = since;
                 slowestRate = rate;
-                slowestBytes = got;
-                slowestTime = at - since;
             }
         }
         // Taken back unless its serving thread moved it on meanwhile (its head came, its body
@@ -117,17 +114,13 @@ bool RequestWatch::freePlace() {
         if (Waiting& taken = idle.connection ? idle : headless; taken.connection) {
             if (!taken.connection->headSince.compare_exchange_strong(taken.since, 0)) continue;
             cut(taken.connection);
-            PZ_LOG(kLogClass, __func__, "a connection closed for a new one at the limit of {}: {} for {} s", limit,
-                   &taken == &idle ? "kept alive and idle" : "no whole request head",
-                   (at - taken.since) / kNanoseconds);
+            ++(&taken == &idle ? freed_.idle : freed_.headless);
             return true;
         }
         if (!slowest || untold) return false;
         if (!slowest->bodySince.compare_exchange_strong(slowestSince, 0)) continue;
         cut(slowest);
-        PZ_LOG(kLogClass, __func__,
-               "a connection closed for a new one at the limit of {}: its request body brought {} bytes in {} s", limit,
-               slowestBytes, slowestTime / kNanoseconds);
+        ++freed_.bodies;
         return true;
     }
 }
@@ -229,12 +222,28 @@ void RequestWatch::run() {
                 ++slowBodies;
             }
         }
-        if (slowHeads > 0)
-            PZ_LOG(kLogClass, __func__, "{} connection(s) closed: no whole request head within {} s", slowHeads,
-                   headBound / kNanoseconds);
-        if (slowBodies > 0)
-            PZ_LOG(kLogClass, __func__, "{} connection(s) closed: a request body brought less than {} bytes in {} s",
-                   slowBodies, minimum, window / kNanoseconds);
+        // Told once a look, without the lock: a crowd at the limit has places freed a hundred times
+        // a second, and the serving threads that free them do not wait for a log.
+        const Freed freed = freed_;
+        freed_ = {};
+        if (slowHeads > 0 || slowBodies > 0 || freed.idle > 0 || freed.headless > 0 || freed.bodies > 0) {
+            lock.unlock();
+            if (slowHeads > 0)
+                PZ_LOG(kLogClass, __func__, "{} connection(s) closed: no whole request head within {} s", slowHeads,
+                       headBound / kNanoseconds);
+            if (slowBodies > 0)
+                PZ_LOG(kLogClass, __func__,
+                       "{} connection(s) closed: a request body brought less than {} bytes in {} s", slowBodies,
+                       minimum, window / kNanoseconds);
+            if (freed.idle > 0 || freed.headless > 0 || freed.bodies > 0)
+                PZ_LOG(kLogClass, __func__,
+                       "{} connection(s) closed for new ones at the limit of {}: {} kept alive and idle, {} without "
+                       "a whole request head, {} with the request body that came slowest",
+                       freed.idle + freed.headless + freed.bodies, connectionLimit_.load(std::memory_order_relaxed),
+                       freed.idle, freed.headless, freed.bodies);
+            lock.lock();
+            if (stopping_) break;
+        }
         if (connections_.empty()) {
             idle_ = true;
             changed_.wait(lock.native(), [this]() PZ_REQUIRES(mutex_) { return stopping_ || !idle_; });

@@ -139,6 +139,11 @@ private:
     // The connections that hold a place, the others less those cut; changed under the lock, read
     // without it as well.
     std::atomic<size_t> held_{0};
+    // The places freed for new connections since the watch's last look, by what they held.
+    struct Freed {
+        size_t idle = 0, headless = 0, bodies = 0;
+    };
+    Freed freed_ PZ_GUARDED_BY(mutex_);
     bool stopping_ PZ_GUARDED_BY(mutex_) = false;
     // The watch's thread waits for a connection to open, with no deadline of its own.
     bool idle_ PZ_GUARDED_BY(mutex_) = false;
