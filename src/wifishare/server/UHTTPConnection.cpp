@@ -587,10 +587,10 @@ UHTTPConnection::Response UHTTPConnection::listLater(const ResolvedPath& folder,
     if (listing) {
         queued = work->run([listing, answer] { answer(listing); });
     } else {
-        const auto [device, inode] = folderIdentity(folder);
+        const auto identity = folderIdentity(folder);
         queued = work->list(
             key,
-            [lister, cache, key, device, inode, path = folder.path] {
+            [lister, cache, key, device = identity.first, inode = identity.second, path = folder.path] {
                 return cache->listing(key, device, inode, [&](ShareListingCache::Watch& watch) {
                     return lister->makeListing(path, watch);
                 });
