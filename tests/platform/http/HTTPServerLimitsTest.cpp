@@ -380,6 +380,65 @@ TEST_F(LimitedServer, AtItsLimitANewBrowserIsServedWhateverACrowdDoingNextToNoth
     }
 }
 
+// At its limit (3 connections), the server holds a kept-alive connection idle after its answer, one
+// that has sent nothing, and an upload whose body has brought ten bytes. Each new browser takes the
+// place of the one doing least, and keeps it (it downloads a file larger than the system buffers
+// between them, reading none of it): first the idle one, then the silent one, then the crawling
+// body; the others keep theirs each time.
+TEST_F(LimitedServer, AtItsLimitTheIdleGoFirstThenTheHeadlessThenTheSlowestBody) {
+    HTTPServerLimits limits;
+    limits.threads = 1;
+    limits.maxConnections = 3;
+    limits.maxConnectionsPerAddress = 0;
+    limits.requestHeadTimeoutSeconds = 3600;
+    limits.requestHeadTotalSeconds = 3600;
+    limits.idleTimeoutSeconds = 3600;
+    limits.requestBodyWindowSeconds = 3600;
+    limits.requestBodyMinimumBytes = 1;
+    // Whether its ten bytes were read yet or not, the crawling body is judged (and found slowest).
+    limits.bodyJudgedAfterSeconds = 0;
+    start(limits);
+    std::ofstream(root / "large.bin").close();
+    fs::resize_file(root / "large.bin", 64 << 20);
+    auto idle = client("127.0.0.2");
+    ASSERT_EQ(idle->get("/").status, 200);
+    auto silent = client("127.0.0.3");
+    ASSERT_TRUE(silent->connect());
+    // Its head read (the server asks for the body), then ten bytes of it.
+    auto crawling = client("127.0.0.4");
+    ASSERT_TRUE(crawling->sendRaw("POST /echo HTTP/1.1\r\nHost: " + crawling->hostHeader() +
+                                  "\r\nContent-Length: 1000000\r\nExpect: 100-continue\r\n\r\n"));
+    ASSERT_EQ(crawling->readReply().status, 100);
+    ASSERT_TRUE(crawling->sendRaw(std::string(10, 'c')));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(30));
+    while (server.connectionCount() < 3 && std::chrono::steady_clock::now() < until) ::poll(nullptr, 0, 5);
+    ASSERT_EQ(server.connectionCount(), 3u) << "the silent connection was not taken";
+    const struct {
+        const char* doingLeast;
+        HttpTestClient* gives;
+    } turns[] = {{"the idle connection", idle.get()},
+                 {"the silent connection", silent.get()},
+                 {"the crawling body", crawling.get()}};
+    std::vector<std::unique_ptr<HttpTestClient>> browsers;
+    std::vector<HttpTestClient*> kept = {idle.get(), silent.get(), crawling.get()};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.doingLeast);
+        browsers.push_back(client("127.0.0.5"));
+        ASSERT_TRUE(browsers.back()->sendRaw("GET /large.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        // Its answer has begun: it is being served.
+        pollfd answer{browsers.back()->descriptor(), POLLIN, 0};
+        char first = 0;
+        ASSERT_EQ(::poll(&answer, 1, int(testSeconds(30) * 1000)), 1);
+        ASSERT_EQ(::recv(browsers.back()->descriptor(), &first, 1, 0), 1) << "the new browser was turned away";
+        EXPECT_TRUE(closedByServer(turn.gives->descriptor())) << "it kept its place";
+        std::erase(kept, turn.gives);
+        for (HttpTestClient* other : kept) {
+            pollfd p{other->descriptor(), POLLIN, 0};
+            EXPECT_EQ(::poll(&p, 1, 0), 0) << "another gave its place";
+        }
+    }
+}
+
 // At its limit (8 connections), seven uploads crawl in at 512 bytes a second, each from an address
 // of its own and opened again whenever the server closes it, beside a real upload of 20 KiB a
 // second that pauses for 3.5 seconds half a second before the end of its first window of time (5 s
