@@ -1,8 +1,9 @@
 // ShareBoundsEndToEndTest.cpp — the built program's share server answers at once, in little memory
 // and stack, whatever peers send: places thousands of missing folders deep, request heads that
 // trickle in a byte at a time from many addresses, more of them than the server takes connections,
-// bodies crawling in from as many, which give their places to a new browser,
-// and a form of thousands of new folders, which a stop signal does not wait for.
+// bodies crawling in from as many, which give their places to a new browser, as do kept-alive
+// connections that ask for next to nothing, and a form of thousands of new folders, which a stop
+// signal does not wait for.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "AppRunner.h"
+#include "ConnectionFlood.h"
 #include "HttpTestClient.h"
 #include "TestContainer.h"
 #include "TestTime.h"
@@ -221,6 +223,45 @@ TEST_F(ShareBounds, BodiesCrawlingInFromManyAddressesGiveTheirPlacesToANewBrowse
     expectBoundedRunEnded(r);
     EXPECT_EQ(answer.status, 200) << "the new browser was not served within 15 s while the bodies crawled in";
     EXPECT_NE(answer.body.find("'isSame':1"), std::string::npos) << answer.body.substr(0, 400);
+}
+
+// 32 addresses hold 32 kept-alive connections each (1,024 in all, past the 1,000 the server takes;
+// each connection closed is opened again at its next turn), each asking for a small status every 4
+// seconds, within the 5 seconds a kept-alive connection may wait for its next request: about 250
+// requests a second, next to no bandwidth. A new browser asks for the root's listing ten times,
+// each time on a new connection: it is served at least nine times in ten, in the place of a
+// connection idle between its requests.
+TEST_F(ShareBounds, KeptAliveConnectionsAskingForNextToNothingLeaveANewBrowserServed) {
+    constexpr size_t kAddresses = 32, kPerAddress = 32;
+    const rlim_t needed = kAddresses * kPerAddress + 300;
+    if (const rlim_t files = openFileLimitRaisedTo(needed); files < needed)
+        GTEST_SKIP() << "this host lets a process open " << files << " files; the test and the program need " << needed;
+    int answered = 0;
+    size_t closed = 0;
+    AppRun r = served([&](uint16_t port) {
+        std::vector<std::string> addresses;
+        for (size_t a = 0; a < kAddresses; ++a) addresses.push_back("127.0.5." + std::to_string(a + 1));
+        ConnectionFlood crowd({.kind = ConnectionFlood::Kind::KeptAliveRequests,
+                               .port = port,
+                               .addresses = addresses,
+                               .perAddress = kPerAddress,
+                               .periodSeconds = 4,
+                               .target = "/?type=status&guid=CROWD"});
+        ASSERT_TRUE(crowd.open());
+        // Every connection has asked once more: the crowd holds the server between its requests.
+        crowd.runFor(4.5);
+        for (int ask = 0; ask < 10; ++ask) {
+            HttpTestClient browser("127.0.0.1", port);
+            browser.setLocalAddress("127.0.6.1");
+            const HttpReply reply = browser.get("/?type=list&guid=NEW");
+            answered += reply.status == 200 && reply.body.find("'isSame':1") != std::string::npos;
+            crowd.runFor(0.5);
+        }
+        closed = crowd.closedByServer();
+    });
+    expectBoundedRunEnded(r);
+    EXPECT_GE(answered, 9) << "the new browser was served " << answered << " times in 10";
+    EXPECT_GE(closed, 9u) << "the crowd gave no place";
 }
 
 // The page's "createdir" form with 5,000 values all "a" (some 50 KB; no password is set): the

@@ -40,6 +40,7 @@
 #include "platform/foundation/PercentCoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafePath.h"
+#include "platform/foundation/Thread.h"
 #include "platform/http/HTTPDeferredResponse.h"
 #include "platform/http/HTTPResponse.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -255,11 +256,20 @@ std::vector<std::string> QVHttpConnection::loadCurrentFileList(const std::string
     // application as here.
     if (!AlbumPlaces::isInAlbum(folder)) return UHTTPConnection::loadCurrentFileList(folder);
     FolderListing::filesnameInCurrentFolder(folder, names, true, nullptr);
+    // Each entry looked at where it is in the folder, not by its whole path: an album may hold a
+    // hundred thousand of them.
+    const auto dir = platform::FileDescriptor::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!dir) return {};
+    // The server's stop, or the cancel of the job listing it, ends the reading here (the listing
+    // made of what is left is no whole one).
+    const auto thread = platform::Thread::current();
+    size_t looked = 0;
     std::erase_if(names, [&](const std::string& n) {
+        if (++looked % 64 == 0 && thread->isCancelled()) return true;
         if (n == ".DS_Store" || n == "__MACOSX") return true;
-        const auto st = platform::FileStatus::entry(folder + "/" + n);
-        if (!st) return true;
-        if (!S_ISDIR(st->st_mode)) return !isMediaName(n);
+        struct stat st {};
+        if (::fstatat(dir.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        if (!S_ISDIR(st.st_mode)) return !isMediaName(n);
         // Its cover, as the albums at the root have theirs: the listing names it as the icon.
         if (platform::SafePath::isSafeName(n)) ShareThumbnails::shared().requestCover(folder + "/" + n);
         return false;

@@ -187,8 +187,8 @@ struct HTTPServer::Internals {
         }
     }
 
-    // A new connection, before libmicrohttpd takes it: at the server's limit, only in the place of a
-    // body crawling in.
+    // A new connection, before libmicrohttpd takes it: at the server's limit, only in the place of the
+    // connection doing least.
     static MHD_Result admit(void* cls, const sockaddr*, socklen_t) {
         return static_cast<HTTPServer*>(cls)->watch_.admit() ? MHD_YES : MHD_NO;
     }
@@ -537,8 +537,7 @@ bool HTTPServer::start(platform::Error* error) {
                   .bodyWindowSeconds = limits_.requestBodyWindowSeconds,
                   .bodyMinimumBytes = limits_.requestBodyMinimumBytes,
                   .connectionLimit = limits_.maxConnections,
-                  .slowBodyBytesPerSecond = limits_.slowBodyBytesPerSecond,
-                  .slowBodySeconds = limits_.slowBodySeconds});
+                  .bodyJudgedAfterSeconds = limits_.bodyJudgedAfterSeconds});
     // The watch keeps the limit (it can free a place), or else the library does.
     const bool watchLimits = watch_.limitsConnections();
     std::vector<MHD_OptionItem> options = {

@@ -12,8 +12,9 @@
 // applies once a request is under way, and one whose request body brings less than
 // requestBodyMinimumBytes in a window of requestBodyWindowSeconds is closed too (RequestWatch):
 // slow heads or bodies from many addresses cannot fill the server's connections and keep a new
-// browser out. At maxConnections a new connection frees the place of the slowest body, when one is
-// far too slow to be a real upload, rather than wait for its window to end.
+// browser out. At maxConnections a new connection frees the place of the connection doing least
+// (an idle kept-alive one, then one without its head, then the slowest body) rather than wait for
+// any of those bounds.
 //
 // Every response carries "X-Content-Type-Options: nosniff". With checkHostAndOrigin on, a request
 // is served only when its Host names this machine (one of its addresses, "localhost", its host
@@ -83,15 +84,17 @@ struct HTTPServerLimits {
     // two, and a pause of seconds in it is passed over.
     unsigned requestBodyWindowSeconds = 30;
     size_t requestBodyMinimumBytes = 16 * 1024;
-    // With bodies bound as above, a new connection that finds maxConnections held takes the place
-    // of the connection whose request body arrives slowest, if one has been awaited for at least
-    // slowBodySeconds (in its current window) and brings less than slowBodyBytesPerSecond over it,
-    // and is closed at once when none does: a new browser need not wait for the windows of bodies
-    // crawling in to end. A real upload, over the poorest Wi-Fi, brings many times that, and
-    // the rate of the first seconds of a body tells too little to judge it by. 0 (either): a
-    // new connection waits for a place, as with bodies not bound.
-    size_t slowBodyBytesPerSecond = 2 * 1024;
-    unsigned slowBodySeconds = 2;
+    // A new connection that finds maxConnections held takes the place of the connection doing
+    // least, and is closed at once when none may give its place (every one is being answered): a
+    // connection kept alive and idle between requests first (the one idle longest), then one
+    // whose request head has not come whole (the one waiting longest), then the one whose request
+    // body has come slowest over its whole life (no body while one has brought nothing for less
+    // than bodyJudgedAfterSeconds: its first bytes may be on their way). A browser's upload
+    // that has brought megabytes keeps its place through a pause of seconds; a new browser need
+    // not wait for any bound to end the connections that hold the server. Kept with the bounds
+    // of heads or bodies (the watch that keeps them knows every connection); without either, a
+    // new connection waits for a place.
+    unsigned bodyJudgedAfterSeconds = 2;
     // The largest body a connection keeps in memory (HTTPConnection::appendBody).
     size_t maxStoredBody = 1024 * 1024;
     // How long stop() waits for the answers made while it began to go out to their clients.

@@ -33,10 +33,9 @@ void RequestWatch::start(const Bounds& bounds) {
     headBound_ = int64_t(bounds.headSeconds) * kNanoseconds;
     bodyWindow_ = bodies ? int64_t(bounds.bodyWindowSeconds) * kNanoseconds : 0;
     bodyMinimum_ = bodies ? uint64_t(bounds.bodyMinimumBytes) : 0;
-    const bool limited = bodies && bounds.connectionLimit != 0 && bounds.slowBodyBytesPerSecond != 0;
-    connectionLimit_ = limited ? bounds.connectionLimit : 0;
-    slowBodyRate_ = limited ? uint64_t(bounds.slowBodyBytesPerSecond) : 0;
-    slowBodyAge_ = limited ? int64_t(bounds.slowBodySeconds) * kNanoseconds : 0;
+    connectionLimit_ = bounds.connectionLimit;
+    bodyJudgedAfter_ = int64_t(bounds.bodyJudgedAfterSeconds) * kNanoseconds;
+    watching_ = true;
     thread_ = std::thread([this] { run(); });  // not a job: see thread_
 }
 
@@ -46,60 +45,82 @@ void RequestWatch::stop() {
         stopping_ = true;
         connections_.clear();
         cut_.clear();
+        freed_ = {};
         held_ = 0;
         changed_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
+    watching_ = false;
     headBound_ = 0;
     bodyWindow_ = 0;
     bodyMinimum_ = 0;
     connectionLimit_ = 0;
-    slowBodyRate_ = 0;
-    slowBodyAge_ = 0;
+    bodyJudgedAfter_ = 0;
 }
 
 bool RequestWatch::admit() {
     const size_t limit = connectionLimit_.load(std::memory_order_relaxed);
     if (limit == 0) return true;
-    const int64_t window = bodyWindow_.load(std::memory_order_relaxed);
-    const uint64_t floor = slowBodyRate_.load(std::memory_order_relaxed);
-    const int64_t age = slowBodyAge_.load(std::memory_order_relaxed);
     // Below the limit, as nearly always, without the lock.
     if (held_.load(std::memory_order_relaxed) < limit) return true;
     MutexLock lock(mutex_);
     if (held_.load(std::memory_order_relaxed) < limit) return true;
+    return freePlace();
+}
+
+bool RequestWatch::freePlace() {
+    const int64_t judgedAfter = bodyJudgedAfter_.load(std::memory_order_relaxed);
     for (;;) {
-        // The body arriving slowest among those awaited long enough to tell, if below the floor.
         const int64_t at = now();
+        // The longest idle of the kept-alive connections between requests, the longest waiting of
+        // those whose head has not come, and the body that has come slowest over its life (the
+        // oldest of equals).
+        struct Waiting {
+            Connection* connection = nullptr;
+            int64_t since = 0;
+        } idle, headless;
         Connection* slowest = nullptr;
-        int64_t slowestEnd = 0;
-        double slowestRate = double(floor);
-        uint64_t slowestBytes = 0;
-        int64_t slowestTime = 0;
+        bool untold = false;
+        int64_t slowestSince = 0;
+        double slowestRate = 0;
         for (Connection* c : connections_) {
-            // Read as the watch's look reads them: the end, then the start, then the count.
-            const int64_t end = c->windowEnd.load();
-            if (end == 0 || cut_.contains(c)) continue;
-            const int64_t awaited = at - (end - window);
-            if (awaited <= 0 || awaited < age) continue;
-            const uint64_t from = c->windowStartBytes.load();
-            const uint64_t got = c->bodyBytes.load(std::memory_order_relaxed) - from;
-            const double rate = double(got) * double(kNanoseconds) / double(awaited);
-            if (rate < slowestRate) {
+            if (cut_.contains(c)) continue;
+            // Read as the serving thread writes them, the other way round: the time it began to
+            // wait (or its body began) last, after what goes with it.
+            if (const int64_t since = c->headSince.load(); since != 0) {
+                Waiting& best = c->keptAlive.load() ? idle : headless;
+                if (!best.connection || since < best.since) best = {c, since};
+                continue;
+            }
+            const int64_t since = c->bodySince.load();
+            if (since == 0) continue;
+            const uint64_t got = c->bodyBytes.load(std::memory_order_relaxed) - c->bodyStartBytes.load();
+            const int64_t time = std::max<int64_t>(at - since, 1);
+            // A body that has brought nothing yet may be on its way (its client waits for "100
+            // Continue", say), or may be the slowest of all: no body is judged until it tells.
+            if (got == 0 && time < judgedAfter) {
+                untold = true;
+                continue;
+            }
+            const double rate = double(got) * double(kNanoseconds) / double(time);
+            if (!slowest || rate < slowestRate || (rate == slowestRate && since < slowestSince)) {
                 slowest = c;
-                slowestEnd = end;
+                slowestSince = since;
                 slowestRate = rate;
-                slowestBytes = got;
-                slowestTime = awaited;
             }
         }
-        if (!slowest) return false;
-        // Taken back unless its serving thread ended the body meanwhile (then the next slowest).
-        if (!slowest->windowEnd.compare_exchange_strong(slowestEnd, 0)) continue;
+        // Taken back unless its serving thread moved it on meanwhile (its head came, its body
+        // ended): then the next look.
+        if (Waiting& taken = idle.connection ? idle : headless; taken.connection) {
+            if (!taken.connection->headSince.compare_exchange_strong(taken.since, 0)) continue;
+            cut(taken.connection);
+            ++(&taken == &idle ? freed_.idle : freed_.headless);
+            return true;
+        }
+        if (!slowest || untold) return false;
+        if (!slowest->bodySince.compare_exchange_strong(slowestSince, 0)) continue;
         cut(slowest);
-        PZ_LOG(kLogClass, __func__,
-               "a connection closed for a new one at the limit of {}: its request body brought {} bytes in {} s", limit,
-               slowestBytes, slowestTime / kNanoseconds);
+        ++freed_.bodies;
         return true;
     }
 }
@@ -110,10 +131,12 @@ void RequestWatch::cut(Connection* connection) {
 }
 
 void RequestWatch::opened(Connection& connection, int socket) {
-    const int64_t headBound = headBound_.load(std::memory_order_relaxed);
-    if (headBound == 0 && bodyWindow_.load(std::memory_order_relaxed) == 0) return;
+    if (!watching_.load(std::memory_order_relaxed)) return;
     connection.socket = socket;
-    if (headBound != 0) connection.deadline = now() + headBound;
+    const int64_t at = now();
+    if (const int64_t headBound = headBound_.load(std::memory_order_relaxed); headBound != 0)
+        connection.deadline = at + headBound;
+    connection.headSince = at;
     MutexLock lock(mutex_);
     if (connections_.insert(&connection).second) held_.fetch_add(1, std::memory_order_relaxed);
     if (idle_) {
@@ -123,17 +146,25 @@ void RequestWatch::opened(Connection& connection, int socket) {
 }
 
 void RequestWatch::bodyAwaited(Connection& connection) {
+    if (connection.socket < 0) return;
     // Known to the watch, whose next look is at most a window away: no need to tell it.
-    if (const int64_t window = bodyWindow_.load(std::memory_order_relaxed); window != 0 && connection.socket >= 0) {
-        connection.windowStartBytes = connection.bodyBytes.load(std::memory_order_relaxed);
-        connection.windowEnd = now() + window;
+    const int64_t at = now();
+    const uint64_t bytes = connection.bodyBytes.load(std::memory_order_relaxed);
+    connection.bodyStartBytes = bytes;
+    connection.bodySince = at;
+    if (const int64_t window = bodyWindow_.load(std::memory_order_relaxed); window != 0) {
+        connection.windowStartBytes = bytes;
+        connection.windowEnd = at + window;
     }
 }
 
 void RequestWatch::waiting(Connection& connection) {
+    if (connection.socket < 0) return;
     // Known to the watch, whose next look is at most a bound away: no need to tell it.
-    if (const int64_t bound = headBound_.load(std::memory_order_relaxed); bound != 0 && connection.socket >= 0)
-        connection.deadline = now() + bound;
+    const int64_t at = now();
+    if (const int64_t bound = headBound_.load(std::memory_order_relaxed); bound != 0) connection.deadline = at + bound;
+    connection.keptAlive = true;
+    connection.headSince = at;
 }
 
 void RequestWatch::closed(Connection& connection) {
@@ -142,7 +173,9 @@ void RequestWatch::closed(Connection& connection) {
     if (connections_.erase(&connection) != 0 && cut_.erase(&connection) == 0)
         held_.fetch_sub(1, std::memory_order_relaxed);
     connection.deadline = 0;
+    connection.headSince = 0;
     connection.windowEnd = 0;
+    connection.bodySince = 0;
     connection.socket = -1;
 }
 
@@ -189,12 +222,28 @@ void RequestWatch::run() {
                 ++slowBodies;
             }
         }
-        if (slowHeads > 0)
-            PZ_LOG(kLogClass, __func__, "{} connection(s) closed: no whole request head within {} s", slowHeads,
-                   headBound / kNanoseconds);
-        if (slowBodies > 0)
-            PZ_LOG(kLogClass, __func__, "{} connection(s) closed: a request body brought less than {} bytes in {} s",
-                   slowBodies, minimum, window / kNanoseconds);
+        // Told once a look, without the lock: a crowd at the limit has places freed a hundred times
+        // a second, and the serving threads that free them do not wait for a log.
+        const Freed freed = freed_;
+        freed_ = {};
+        if (slowHeads > 0 || slowBodies > 0 || freed.idle > 0 || freed.headless > 0 || freed.bodies > 0) {
+            lock.unlock();
+            if (slowHeads > 0)
+                PZ_LOG(kLogClass, __func__, "{} connection(s) closed: no whole request head within {} s", slowHeads,
+                       headBound / kNanoseconds);
+            if (slowBodies > 0)
+                PZ_LOG(kLogClass, __func__,
+                       "{} connection(s) closed: a request body brought less than {} bytes in {} s", slowBodies,
+                       minimum, window / kNanoseconds);
+            if (freed.idle > 0 || freed.headless > 0 || freed.bodies > 0)
+                PZ_LOG(kLogClass, __func__,
+                       "{} connection(s) closed for new ones at the limit of {}: {} kept alive and idle, {} without "
+                       "a whole request head, {} with the request body that came slowest",
+                       freed.idle + freed.headless + freed.bodies, connectionLimit_.load(std::memory_order_relaxed),
+                       freed.idle, freed.headless, freed.bodies);
+            lock.lock();
+            if (stopping_) break;
+        }
         if (connections_.empty()) {
             idle_ = true;
             changed_.wait(lock.native(), [this]() PZ_REQUIRES(mutex_) { return stopping_ || !idle_; });

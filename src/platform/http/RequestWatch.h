@@ -5,16 +5,16 @@
 // byte, so a client sending a byte every few seconds, of a head or of a body that announced a
 // gigabyte, would keep its connection, and its place among the server's connections, for ever.
 // Those bounds take a window to free a place; with a connection limit of its own the watch frees
-// one at once for a new connection when the server holds its limit: the connection whose body
-// arrives slowest, when one is so slow that it can be no real upload (admit()).
+// one at once for a new connection when the server holds its limit: that of the connection doing
+// least (admit()).
 //
 // One thread of the watch sleeps until the nearest deadline (or, with no connection, until one
 // opens) and shuts down the socket of each connection past its bound: libmicrohttpd then ends the
 // connection in its own loop, as one whose client went away. What a serving thread does per
 // request (a head arrived, a body awaited or done, a connection waits again) is an atomic store or
-// two, and per chunk of a body one relaxed store; opening and closing a connection take the watch's
-// lock once each. A new connection's admission is one relaxed load below the limit; only at the
-// limit does it take the lock and look through the connections. Thread-safe.
+// a few, and per chunk of a body one relaxed store; opening and closing a connection take the
+// watch's lock once each. A new connection's admission is one relaxed load below the limit; only
+// at the limit does it take the lock and look through the connections. Thread-safe.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -34,13 +34,20 @@ public:
         int socket = -1;
         // When the head must be in, in nanoseconds of the steady clock; 0 while none is awaited.
         std::atomic<int64_t> deadline{0};
+        // Since when the connection has waited for a head, in nanoseconds of the steady clock; 0
+        // while none is awaited. It was answered before (kept alive) when `keptAlive`.
+        std::atomic<int64_t> headSince{0};
+        std::atomic<bool> keptAlive{false};
         // The body bytes the connection has brought (all its requests'), and their count when the
-        // current window of its body began.
+        // current window of its body began and when its body began.
         std::atomic<uint64_t> bodyBytes{0};
         std::atomic<uint64_t> windowStartBytes{0};
+        std::atomic<uint64_t> bodyStartBytes{0};
         // When the current window of the body ends, in nanoseconds of the steady clock; 0 while no
-        // body is awaited.
+        // body is awaited (or bodies are not bound).
         std::atomic<int64_t> windowEnd{0};
+        // Since when its body has been awaited, in nanoseconds of the steady clock; 0 while none is.
+        std::atomic<int64_t> bodySince{0};
     };
 
     struct Bounds {
@@ -50,13 +57,12 @@ public:
         unsigned bodyWindowSeconds = 0;
         size_t bodyMinimumBytes = 0;
         // The connections held at once (0: the watch keeps no limit). At the limit, a new
-        // connection takes the place of the one whose body arrives slowest, if any has been awaited
-        // for at least slowBodySeconds and brings less than slowBodyBytesPerSecond over its current
-        // window, and is refused when none does. Kept only with bodies bound (their windows give
-        // the rates) and a rate set.
+        // connection takes the place of the connection doing least (see admit()), and is refused
+        // when none may give its place. A body is judged by its rate over its whole life; while one
+        // has brought nothing for less than bodyJudgedAfterSeconds (it may be on its way, or the
+        // slowest of all), no body is judged.
         size_t connectionLimit = 0;
-        size_t slowBodyBytesPerSecond = 0;
-        unsigned slowBodySeconds = 0;
+        unsigned bodyJudgedAfterSeconds = 0;
     };
 
     RequestWatch() = default;
@@ -65,8 +71,8 @@ public:
     RequestWatch(const RequestWatch&) = delete;
     RequestWatch& operator=(const RequestWatch&) = delete;
 
-    // Starts watching within `bounds` (none set: nothing is watched, and no thread runs). Before
-    // the server's threads start.
+    // Starts watching within `bounds` (none of the head and body bounds set: nothing is watched,
+    // no limit is kept, and no thread runs). Before the server's threads start.
     void start(const Bounds& bounds);
     // Ends the watch and waits for its thread; the connections still known are forgotten. After
     // the server's threads have ended.
@@ -75,15 +81,22 @@ public:
     // Whether the watch keeps the connection limit it was started with (see Bounds).
     bool limitsConnections() const { return connectionLimit_.load(std::memory_order_relaxed) != 0; }
     // A new connection arrives, before it opens: whether it may. Below the limit it may; at the
-    // limit, only once the connection whose body arrives slowest (below the least rate) has been
-    // shut for it. Connections shut by the watch and not closed yet hold no place. A connection is
-    // counted once it has opened: connections arriving at once on several serving threads may all
-    // be let in, passing the limit by fewer than the serving threads until others close.
+    // limit, only once the connection doing least has been shut for it: one kept alive and idle
+    // between requests (the one idle longest), else one whose head has not come whole (the one
+    // waiting longest), else the one whose body has come slowest over its life (none while a body
+    // has brought nothing for less than bodyJudgedAfterSeconds: it cannot be told yet). A
+    // connection whose request is being answered is never taken. Connections shut by the watch and not
+    // closed yet hold no place. A connection is counted once it has opened: connections arriving
+    // at once on several serving threads may all be let in, passing the limit by fewer than the
+    // serving threads until others close.
     [[nodiscard]] bool admit();
     // A connection opened on `socket`: its first head is awaited from now.
     void opened(Connection& connection, int socket);
     // Its head has come whole: nothing is awaited until waiting() or bodyAwaited().
-    static void headArrived(Connection& connection) { connection.deadline.store(0); }
+    static void headArrived(Connection& connection) {
+        connection.deadline.store(0);
+        connection.headSince.store(0);
+    }
     // Its request has a body, awaited from now: its first window begins.
     void bodyAwaited(Connection& connection);
     // `bytes` more of the body came. Only the connection's serving thread counts them: no lock.
@@ -92,7 +105,10 @@ public:
                                    std::memory_order_relaxed);
     }
     // The body is whole (or the request ended): nothing of it is awaited any more.
-    static void bodyDone(Connection& connection) { connection.windowEnd.store(0); }
+    static void bodyDone(Connection& connection) {
+        connection.windowEnd.store(0);
+        connection.bodySince.store(0);
+    }
     // Answered and kept alive: its next head is awaited from now.
     void waiting(Connection& connection);
     // The connection ends, before its socket is closed: the watch never touches that socket again.
@@ -103,15 +119,18 @@ private:
     static int64_t now();
     // Shuts the socket of a connection found past its bound, or freed for a new one.
     void cut(Connection* connection) PZ_REQUIRES(mutex_);
+    // Frees the place of the connection doing least for a new one (admit); whether it found one.
+    [[nodiscard]] bool freePlace() PZ_REQUIRES(mutex_);
 
     // The bounds in nanoseconds (0 while not watched), and the least bytes of a body's window.
     std::atomic<int64_t> headBound_{0};
     std::atomic<int64_t> bodyWindow_{0};
     std::atomic<uint64_t> bodyMinimum_{0};
-    // The connection limit (0: none), and the rate and age below which a body's place may be taken.
+    // Whether the watch runs (a bound is set): it knows every connection then.
+    std::atomic<bool> watching_{false};
+    // The connection limit (0: none), and the least time a body's rate is taken over.
     std::atomic<size_t> connectionLimit_{0};
-    std::atomic<uint64_t> slowBodyRate_{0};
-    std::atomic<int64_t> slowBodyAge_{0};
+    std::atomic<int64_t> bodyJudgedAfter_{0};
     Mutex mutex_;
     std::condition_variable changed_;
     std::unordered_set<Connection*> connections_ PZ_GUARDED_BY(mutex_);
@@ -120,6 +139,11 @@ private:
     // The connections that hold a place, the others less those cut; changed under the lock, read
     // without it as well.
     std::atomic<size_t> held_{0};
+    // The places freed for new connections since the watch's last look, by what they held.
+    struct Freed {
+        size_t idle = 0, headless = 0, bodies = 0;
+    };
+    Freed freed_ PZ_GUARDED_BY(mutex_);
     bool stopping_ PZ_GUARDED_BY(mutex_) = false;
     // The watch's thread waits for a connection to open, with no deadline of its own.
     bool idle_ PZ_GUARDED_BY(mutex_) = false;

@@ -36,32 +36,56 @@ public:
 
 ShareListingCache::~ShareListingCache() { stop(); }
 
-std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::listing(const std::string& key, uint64_t device,
-                                                                             uint64_t inode, const Make& make) {
-    const uint64_t settings = settingsNow();
-    uint64_t epoch = 0, events = 0;
-    bool watching = false;
+bool ShareListingCache::quietBeforeLock(uint64_t& epochSeen, int& fdSeen) const {
     // Whether the watch holds events not read yet, asked before the lock: every request of every
     // serving thread asks, and asking under the lock made them wait on each other for a call into
     // the system that almost always finds nothing. Events are read only under the lock, and
     // applied in the same hold, so an empty queue seen here means that whatever was read before is
     // applied by the time the lock is taken. A descriptor closed or replaced meanwhile (the epoch
     // moved) is read under the lock whatever was seen.
-    const uint64_t epochSeen = epochSeen_.load(std::memory_order_acquire);
-    const int fdSeen = fdSeen_.load(std::memory_order_acquire);
+    epochSeen = epochSeen_.load(std::memory_order_acquire);
+    fdSeen = fdSeen_.load(std::memory_order_acquire);
     int queued = 0;
-    const bool quiet = fdSeen >= 0 && ::ioctl(fdSeen, FIONREAD, &queued) == 0 && queued == 0;
+    return fdSeen >= 0 && ::ioctl(fdSeen, FIONREAD, &queued) == 0 && queued == 0;
+}
+
+std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::keptLocked(const std::string& key, uint64_t device,
+                                                                                uint64_t inode, uint64_t settings,
+                                                                                bool quiet, uint64_t epochSeen,
+                                                                                int fdSeen) {
+    if (!quiet || epoch_ != epochSeen || fd_ != fdSeen) drainLocked();
+    auto it = byKey_.find(key);
+    if (it == byKey_.end()) return nullptr;
+    const auto& kept = *it->second;
+    if (kept.settings == settings && kept.listing->device == device && kept.listing->inode == inode) {
+        kept_.splice(kept_.begin(), kept_, it->second);
+        return kept.listing;
+    }
+    dropLocked(it->second);
+    return nullptr;
+}
+
+std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::kept(const std::string& key, uint64_t device,
+                                                                          uint64_t inode) {
+    const uint64_t settings = settingsNow();
+    uint64_t epochSeen = 0;
+    int fdSeen = -1;
+    const bool quiet = quietBeforeLock(epochSeen, fdSeen);
+    platform::MutexLock lock(mutex_);
+    return keptLocked(key, device, inode, settings, quiet, epochSeen, fdSeen);
+}
+
+std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::listing(const std::string& key, uint64_t device,
+                                                                             uint64_t inode, const Make& make) {
+    const uint64_t settings = settingsNow();
+    uint64_t epoch = 0, events = 0;
+    bool watching = false;
+    uint64_t epochSeen = 0;
+    int fdSeen = -1;
+    const bool quiet = quietBeforeLock(epochSeen, fdSeen);
     {
         platform::MutexLock lock(mutex_);
-        if (!quiet || epoch_ != epochSeen || fd_ != fdSeen) drainLocked();
-        if (auto it = byKey_.find(key); it != byKey_.end()) {
-            const auto& kept = *it->second;
-            if (kept.settings == settings && kept.listing->device == device && kept.listing->inode == inode) {
-                kept_.splice(kept_.begin(), kept_, it->second);
-                return kept.listing;
-            }
-            dropLocked(it->second);
-        }
+        if (auto kept = keptLocked(key, device, inode, settings, quiet, epochSeen, fdSeen)) return kept;
         watching = openLocked();
         epoch = epoch_;
         events = events_;
@@ -73,8 +97,8 @@ std::shared_ptr<const ShareListingCache::Listing> ShareListingCache::listing(con
     platform::MutexLock lock(mutex_);
     drainLocked();
     if (epoch_ != epoch) return made;  // every watch it took went with the old descriptor
-    bool keep = pending.ok && fd_ >= 0 && made->device == device && made->inode == inode && settingsNow() == settings &&
-                made->items.size() <= kMaxItems;
+    bool keep = made->whole && pending.ok && fd_ >= 0 && made->device == device && made->inode == inode &&
+                settingsNow() == settings && made->items.size() <= kMaxItems;
     for (int wd : pending.watches) {
         auto w = watched_.find(wd);
         // A folder changed while it was read, or its watch went: the listing may be out of date.

@@ -18,8 +18,10 @@
 // replaced).
 //
 // At most kMaxListings listings, kMaxItems items and kMaxWatches watched folders are kept (the
-// least recently used listings go first); a listing larger than that is answered and not kept. The
-// watch's descriptor is opened on first use and closed by stop(), which the server calls once its
+// least recently used listings go first): an album of a quarter of a million pictures is listed once
+// and then answered from here, however many browsers ask. A listing larger than that, or one whose
+// making was stopped before its end (Listing::whole), is answered and not kept. The watch's
+// descriptor is opened on first use and closed by stop(), which the server calls once its
 // connections are gone; the next use opens it again.
 #pragma once
 #include <atomic>
@@ -37,7 +39,7 @@
 class ShareListingCache {
 public:
     static constexpr size_t kMaxListings = 64;
-    static constexpr size_t kMaxItems = 50000;
+    static constexpr size_t kMaxItems = 256 * 1024;
     // A small share of what the system grants a user (8192 watches on some), so that the
     // application's own folder watchers keep theirs.
     static constexpr size_t kMaxWatches = 1024;
@@ -82,6 +84,9 @@ public:
         // The folder that was read (st_dev, st_ino).
         uint64_t device = 0;
         uint64_t inode = 0;
+        // Whether every item is in it: false when its making was stopped (cancelled, or handed
+        // over to be made apart), and it is then never kept.
+        bool whole = true;
         std::shared_ptr<Written> written = std::make_shared<Written>();
     };
 
@@ -103,9 +108,11 @@ public:
 
     // The listing kept under `key` when nothing changed since it was made and it was made of the
     // folder (device, inode); else one made now by `make` (called without any lock held), and kept
-    // when its folders could be watched throughout.
+    // when it is whole and its folders could be watched throughout.
     std::shared_ptr<const Listing> listing(const std::string& key, uint64_t device, uint64_t inode, const Make& make)
         PZ_EXCLUDES(mutex_);
+    // The listing kept under `key` as listing() would answer it; none when it would make one.
+    std::shared_ptr<const Listing> kept(const std::string& key, uint64_t device, uint64_t inode) PZ_EXCLUDES(mutex_);
 
     // Drops every listing and closes the watch.
     void stop() PZ_EXCLUDES(mutex_);
@@ -127,6 +134,13 @@ private:
     };
 
     void drainLocked() PZ_REQUIRES(mutex_);
+    // Drains the watch's events when any are queued, then answers the listing kept under `key`
+    // when it is still good (dropping it when it is not).
+    std::shared_ptr<const Listing> keptLocked(const std::string& key, uint64_t device, uint64_t inode,
+                                              uint64_t settings, bool quiet, uint64_t epochSeen, int fdSeen)
+        PZ_REQUIRES(mutex_);
+    // Whether the watch's queue held nothing when asked without the lock (see listing()).
+    bool quietBeforeLock(uint64_t& epochSeen, int& fdSeen) const;
     [[nodiscard]] bool openLocked() PZ_REQUIRES(mutex_);
     void clearLocked() PZ_REQUIRES(mutex_);
     void dropLocked(std::list<Kept>::iterator kept) PZ_REQUIRES(mutex_);

@@ -74,10 +74,13 @@ struct ShareThumbnails::Task {
     std::atomic<bool> started{false};
 };
 
-void ShareThumbnails::request(const std::string& path) {
-    if (hasThumbnail(path)) return;
-    enqueue(
-        thumbnailOf(path), [path](bool withPreview) { make(path, withPreview); }, false);
+std::string ShareThumbnails::request(const std::string& path) {
+    std::string file = thumbnailOf(path);
+    // A request past the waiting ones is dropped (its fetch asks again): no need to look for it.
+    if (waiting_.load(std::memory_order_relaxed) < kMaxWaiting && !platform::FileStatus::leadsToFile(file))
+        enqueue(
+            file, [path](bool withPreview) { make(path, withPreview); }, false);
+    return file;
 }
 
 void ShareThumbnails::requestAfterUpload(const std::string& path) {
@@ -112,6 +115,7 @@ void ShareThumbnails::enqueue(const std::string& file, std::function<void(bool)>
         pending.make = std::move(make);
         pending.withPreview = withPreview;
         pending.task = task;
+        waiting_.store(pending_.size(), std::memory_order_relaxed);
     }
     schedule(task, 0);
 }
@@ -149,6 +153,7 @@ void ShareThumbnails::done(const std::string& file, uint64_t id) {
         if (auto it = pending_.find(file); it != pending_.end() && it->second.id == id) {
             waiters = std::move(it->second.waiters);
             pending_.erase(it);
+            waiting_.store(pending_.size(), std::memory_order_relaxed);
         }
     }
     changed_.notify_all();

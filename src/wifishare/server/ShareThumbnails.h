@@ -15,6 +15,7 @@
 // cannot be shown: a small file can hold that many, and decoding them would hold a worker for
 // seconds. Thread-safe.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +45,8 @@ public:
     static ShareThumbnails& shared();
 
     // Queues the thumbnail of the picture or video file at `path` unless it is queued, being made
-    // or already there.
-    void request(const std::string& path);
+    // or already there; answers its cache file.
+    std::string request(const std::string& path);
     // Queues the thumbnail and the screen-size preview of a file just placed, made again even when
     // a thumbnail of an earlier file of that name is there.
     void requestAfterUpload(const std::string& path);
@@ -92,6 +93,9 @@ private:
     mutable platform::Mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, Pending> pending_ PZ_GUARDED_BY(mutex_);
+    // Its size, read without the lock: a listing of an album of many pictures asks for the first
+    // kMaxWaiting of them, and for the others looks no further than their names.
+    std::atomic<size_t> waiting_{0};
     uint64_t nextId_ PZ_GUARDED_BY(mutex_) = 1;
     bool held_ PZ_GUARDED_BY(mutex_) = false;
     platform::JobPool pool_{"ShareThumbnails", kWorkers};

@@ -48,6 +48,57 @@ ShareWork::Queued ShareWork::ask(Task task) {
     return Queued::Yes;
 }
 
+// The end of one making: its waiters are told what it made, or that nothing was made when it is
+// dropped unrun or stopped (the server's stop took its waiters already).
+class ShareWork::Listed {
+public:
+    Listed(ShareWork* work, std::string key, uint64_t id) : work_(work), key_(std::move(key)), id_(id) {}
+    Listed(const Listed&) = delete;
+    Listed& operator=(const Listed&) = delete;
+    ~Listed() { tell(nullptr); }
+
+    void tell(const Listing& listing) {
+        std::vector<ListingReady> waiters;
+        {
+            platform::MutexLock lock(work_->mutex_);
+            auto it = work_->makings_.find(key_);
+            if (it == work_->makings_.end() || it->second.id != id_) return;
+            waiters = std::move(it->second.waiters);
+            work_->makings_.erase(it);
+        }
+        // A listing stopped half-way is no answer.
+        const Listing answer = listing && listing->whole ? listing : nullptr;
+        for (const auto& ready : waiters) ready(answer);
+    }
+
+private:
+    ShareWork* const work_;
+    const std::string key_;
+    const uint64_t id_;
+};
+
+ShareWork::Queued ShareWork::list(const std::string& key, MakeListing make, ListingReady ready) {
+    uint64_t serving = 0, id = 0;
+    {
+        platform::MutexLock lock(mutex_);
+        if (stopped_) return Queued::Stopped;
+        if (auto it = makings_.find(key); it != makings_.end()) {
+            it->second.waiters.push_back(std::move(ready));
+            return Queued::Yes;
+        }
+        if (makings_.size() >= kMaxListings) return Queued::Busy;
+        id = ++nextMaking_;
+        Making& making = makings_[key];
+        making.id = id;
+        making.waiters.push_back(std::move(ready));
+        serving = serving_;
+    }
+    // Told when the task has run, or when it goes unrun.
+    auto listed = std::make_shared<Listed>(this, key, id);
+    listers_.add(unlessStoppedSince(serving, [listed, make = std::move(make)] { listed->tell(make()); }));
+    return Queued::Yes;
+}
+
 size_t ShareWork::questionCount() const {
     platform::MutexLock lock(mutex_);
     return questions_;
@@ -60,11 +111,17 @@ void ShareWork::start() {
 }
 
 void ShareWork::stop() {
+    std::map<std::string, Making> makings;
     {
         platform::MutexLock lock(mutex_);
         stopped_ = true;
+        makings.swap(makings_);
     }
     // A question waits for the person: its job is abandoned, which withdraws it, and it ends at once.
     questionPool_.endJobs();
     work_.cancelAll();
+    // A listing being made stops at its next item; its requests are answered by the server's stop.
+    listers_.cancelAll();
+    for (auto& [key, making] : makings)
+        for (const auto& ready : making.waiters) ready(nullptr);
 }

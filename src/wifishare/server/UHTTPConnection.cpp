@@ -1,5 +1,6 @@
 #include "wifishare/server/UHTTPConnection.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -69,6 +71,10 @@ std::string encodePathComponents(const std::string& path) {
 std::string localized(const std::string& key) { return StringUtil::jsonCharFilter(FileBundleLocalizedString(key)); }
 
 std::string flag(bool on) { return on ? "1" : "0"; }
+
+// A listing's body up to this size goes out joined in one piece, kept with its entries (the page
+// asks for the folder it shows again and again); a larger one goes out in its parts.
+constexpr size_t kJoinedListingBytes = 1024 * 1024;
 
 // The text as UTF-8 in "text/plain; charset=utf-8", not cached; more may be appended.
 std::shared_ptr<HTTPDataResponse> textResponse(std::string text) {
@@ -534,8 +540,10 @@ UHTTPConnection::Response UHTTPConnection::getCurrentList(const QueryMap& map) {
     };
     std::optional<std::string> guid;
     if (!getGUID().empty()) guid = getGUID();
-    ListingText text = listingText(folder, value("password"), guid);
-    if (text.written) {
+    ListingText text = listingText(folder, value("password"), guid, true);
+    if (text.later) return listLater(*folder, map, std::move(text.listing));
+    // A large body goes out in its parts: joined, it would be a copy kept as long as its listing.
+    if (text.written && text.items->size() <= kJoinedListingBytes) {
         auto response = textResponse({});
         response->appendShared(wholeListing(text));
         return response;
@@ -544,6 +552,65 @@ UHTTPConnection::Response UHTTPConnection::getCurrentList(const QueryMap& map) {
     response->appendShared(std::move(text.items));
     response->append(std::move(text.tail));
     return response;
+}
+
+UHTTPConnection::Response UHTTPConnection::listLater(const ResolvedPath& folder, const QueryMap& map,
+                                                     std::shared_ptr<const ShareListingCache::Listing> listing) {
+    auto s = share();
+    auto work = s ? s->work() : nullptr;
+    auto cache = s ? s->listingCache() : nullptr;
+    // The work reads the folder and writes the entries with this request's hooks, on a connection
+    // of its own: the connection served here may be gone before it is done.
+    auto lister = detachedCopy();
+    if (!work || !cache || !lister) return HTTPDataResponse::error(503);
+    const std::string key = listingKey(folder);
+    auto later = platform::http::HTTPDeferredResponse::create();
+    auto answer = [later, this, lister, key, path = folder.path, map](const ShareWork::Listing& made) {
+        if (!made) {
+            later->complete(HTTPDataResponse::error(503));
+            return;
+        }
+        Prepared prepared{key, made, nullptr, nullptr};
+        // The entries of a large listing are written here as well, for this request's browser.
+        if (made->items.size() > kInlineListedItems)
+            std::tie(prepared.items, prepared.written) = lister->keptItemsText(*made, path, "items");
+        // Answered as it would have been at once: the password and the folder asked again, the
+        // items from what was prepared (the listing kept by the server, or too large to be).
+        later->completeWith([this, prepared = std::move(prepared), map] {
+            prepared_ = prepared;
+            auto response = getCurrentList(map);
+            prepared_ = {};
+            return response;
+        });
+    };
+    ShareWork::Queued queued = ShareWork::Queued::Stopped;
+    if (listing) {
+        queued = work->run([listing, answer] { answer(listing); });
+    } else {
+        const auto identity = folderIdentity(folder);
+        queued = work->list(
+            key,
+            [lister, cache, key, device = identity.first, inode = identity.second, path = folder.path] {
+                return cache->listing(key, device, inode, [&](ShareListingCache::Watch& watch) {
+                    return lister->makeListing(path, watch);
+                });
+            },
+            answer);
+    }
+    if (queued == ShareWork::Queued::Yes) return later;
+    auto busy = HTTPDataResponse::error(503);
+    if (queued == ShareWork::Queued::Busy) busy->setHeader("Retry-After", "5");
+    return busy;
+}
+
+std::shared_ptr<UHTTPConnection> UHTTPConnection::detachedCopy() const {
+    auto s = share();
+    auto copy = s ? s->detachedConnection() : nullptr;
+    if (!copy) return nullptr;
+    copy->request() = request();
+    copy->queryParams_ = queryParams_;
+    copy->guid_ = guid_;
+    return copy;
 }
 
 std::shared_ptr<const std::string> UHTTPConnection::wholeListing(const ListingText& text) {
@@ -576,7 +643,7 @@ std::string UHTTPConnection::actionList(const std::optional<std::string>& passwo
 
 UHTTPConnection::ListingText UHTTPConnection::listingText(const std::optional<ResolvedPath>& folder,
                                                           const std::optional<std::string>& password,
-                                                          const std::optional<std::string>& guid) {
+                                                          const std::optional<std::string>& guid, bool mayWait) {
     const std::string relative = folder ? folder->relative : std::string();
     bool isSecret = WiFiShareBase::isPasswordGuarded(relative);
     bool isSame = folder && isSameWithGetList(relative, password, guid);
@@ -607,9 +674,26 @@ UHTTPConnection::ListingText UHTTPConnection::listingText(const std::optional<Re
     out.append(parts.settings).append(",'isDelete':0,'guid':'").append(guid_).append("','detail':'");
     out.append(parts.detail).append("','root':").append(flag(root)).append(parts.rest);
     if (isSame) {
-        if (folder && folder->exists && folder->isDirectory)
-            std::tie(text.items, text.written) = keptItemsText(*listingOf(*folder), folder->path, "items");
-        else loadCurrentFileListToOutPut(out, {}, folder ? folder->path : documents());
+        if (folder && folder->exists && folder->isDirectory) {
+            if (prepared_.listing && prepared_.key == listingKey(*folder)) {
+                // Made, or written, apart for this request.
+                std::tie(text.items, text.written) = prepared_.items
+                                                         ? std::pair(prepared_.items, prepared_.written)
+                                                         : keptItemsText(*prepared_.listing, folder->path, "items");
+            } else {
+                auto listing = listingOf(*folder, mayWait);
+                // A large listing not written for this browser yet is written apart as well.
+                if (!listing ||
+                    (mayWait && listing->items.size() > kInlineListedItems && !isWrittenFor(*listing, "items"))) {
+                    text.later = true;
+                    text.listing = std::move(listing);
+                    return text;
+                }
+                std::tie(text.items, text.written) = keptItemsText(*listing, folder->path, "items");
+            }
+        } else {
+            loadCurrentFileListToOutPut(out, {}, folder ? folder->path : documents());
+        }
         loadOther(text.tail);
     }
     text.tail += ",'dir':'" + StringUtil::jsonCharFilter(request().path) + "'}";
@@ -659,14 +743,28 @@ const UHTTPConnection::HeadParts& UHTTPConnection::headParts() {
     return parts;
 }
 
-std::shared_ptr<const ShareListingCache::Listing> UHTTPConnection::listingOf(const ResolvedPath& folder) {
-    auto make = [&](ShareListingCache::Watch& watch) { return makeListing(folder.path, watch); };
-    auto s = share();
-    auto cache = s ? s->listingCache() : nullptr;
-    if (!cache) {
-        ShareListingCache::Watch none;
-        return std::make_shared<const ShareListingCache::Listing>(make(none));
+namespace {
+// Whether the folder holds more than `limit` entries, read no further than that.
+bool holdsMoreThan(const std::string& folder, size_t limit) {
+    auto reader = platform::FileDescriptor::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* dir = reader ? ::fdopendir(reader.get()) : nullptr;
+    if (!dir) return false;
+    (void)reader.release();  // the reader owns it now, and closes it
+    size_t seen = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (++seen > limit) break;
     }
+    ::closedir(dir);
+    return seen > limit;
+}
+}  // namespace
+
+std::string UHTTPConnection::listingKey(const ResolvedPath& folder) const {
+    return std::string(typeid(*this).name()) + '\n' + folder.path;
+}
+
+std::pair<uint64_t, uint64_t> UHTTPConnection::folderIdentity(const ResolvedPath& folder) {
     uint64_t device = folder.device, inode = folder.inode;
     if (folder.relative.empty()) {
         // Documents itself is not looked at by the resolution.
@@ -675,8 +773,30 @@ std::shared_ptr<const ShareListingCache::Listing> UHTTPConnection::listingOf(con
             inode = static_cast<uint64_t>(st->st_ino);
         }
     }
-    // Each flavour lists its own names and counts: the key names the flavour as well.
-    return cache->listing(std::string(typeid(*this).name()) + '\n' + folder.path, device, inode, make);
+    return {device, inode};
+}
+
+std::shared_ptr<const ShareListingCache::Listing> UHTTPConnection::listingOf(const ResolvedPath& folder, bool mayWait) {
+    auto s = share();
+    auto cache = s ? s->listingCache() : nullptr;
+    if (!cache) {
+        ShareListingCache::Watch none;
+        return std::make_shared<const ShareListingCache::Listing>(makeListing(folder.path, none));
+    }
+    const std::string key = listingKey(folder);
+    const auto [device, inode] = folderIdentity(folder);
+    if (!mayWait) {
+        return cache->listing(key, device, inode,
+                              [&](ShareListingCache::Watch& watch) { return makeListing(folder.path, watch); });
+    }
+    if (auto kept = cache->kept(key, device, inode)) return kept;
+    // Made here only when it is small; a large one is made apart, and so is one found larger than
+    // it looked (its folders holding many).
+    if (holdsMoreThan(folder.path, kInlineListedItems)) return nullptr;
+    auto made = cache->listing(key, device, inode, [&](ShareListingCache::Watch& watch) {
+        return makeListing(folder.path, watch, nullptr, kInlineCountedItems);
+    });
+    return made->whole ? made : nullptr;
 }
 
 std::vector<std::string> UHTTPConnection::loadCurrentFileList(const std::string& folder) {
@@ -704,8 +824,7 @@ std::string UHTTPConnection::iconurl(const std::string& path, bool isdir) {
     if (!UAudioCommonUtil::supportImagesTypes().count(ext)) return "";
     // Made on the pool when the folder's listing is made, which does not wait for it; a fetch of a
     // thumbnail that is not there (not ready yet, or deleted since) makes it.
-    ShareThumbnails::shared().request(path);
-    const std::string thumb = ThumbnailCacheFiles::getThumbFileForPath(path, false, false);
+    const std::string thumb = ShareThumbnails::shared().request(path);
     return encodePathComponents(FileUtil::getApplicationSupportRelativePath(thumb)) + "?type=supportfile";
 }
 
@@ -724,7 +843,7 @@ const DateFormatter& listingDateFormatter() {
 }  // namespace
 
 ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folder, ShareListingCache::Watch& watch,
-                                                        const std::vector<std::string>* names) {
+                                                        const std::vector<std::string>* names, uint64_t countBudget) {
     ShareListingCache::Listing listing;
     // Watched before it is read: a change from now on is seen, an earlier one is read.
     watch.add(folder);
@@ -739,7 +858,15 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
     }
     const std::vector<std::string> read = names ? std::vector<std::string>() : loadCurrentFileList(folder);
     const bool showExtension = isShowFileExtension();
+    const auto thread = platform::Thread::current();
+    uint64_t counted = 0;
+    size_t looked = 0;
     for (const auto& name : names ? *names : read) {
+        // The server stops, or the job making it is cancelled: it ends here, not whole.
+        if (++looked % 64 == 0 && thread->isCancelled()) {
+            listing.whole = false;
+            break;
+        }
         struct stat st {};
         if (!platform::SafePath::isSafeName(name) ||
             ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
@@ -750,9 +877,14 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
         const std::string path = folder + "/" + name;
         bool locked = false;
         if (item.isdir) {
-            locked = AccessGate::hasOwnLock(path);
+            locked = AccessGate::hasOwnLockAtItsPlace(path);
             watch.add(path);
             item.count = getFileChildsCount(path);
+            counted += item.count;
+            if (countBudget != 0 && counted > countBudget) {
+                listing.whole = false;
+                break;
+            }
             item.relative = FileUtil::getDocumentRelativePath(path);
             listing.folders.push_back(listing.items.size());
         }
@@ -766,7 +898,7 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
         item.urlTail = encoded + (item.isdir ? "?type=child" : "?type=file");
         if (!item.isdir) item.downloadTail = encoded + "?type=downloadtemp";
         // A file with a lock of its own shows its thumbnail to a browser that gave its password only.
-        item.iconPerBrowser = isIconPerBrowser(item.isdir) || (!item.isdir && AccessGate::hasOwnLock(path));
+        item.iconPerBrowser = isIconPerBrowser(item.isdir) || (!item.isdir && AccessGate::hasOwnLockAtItsPlace(path));
         listing.iconPerBrowser = listing.iconPerBrowser || item.iconPerBrowser;
         if (!item.iconPerBrowser) item.tail = "','iconurl':'" + StringUtil::jsonCharFilter(iconurl(path, item.isdir));
         item.tail += "','isdir':" + flag(item.isdir) + ",'id':" + std::to_string(listing.items.size()) +
@@ -775,6 +907,8 @@ ShareListingCache::Listing UHTTPConnection::makeListing(const std::string& folde
                      "','ispass':" + flag(locked) + ",'count':";
         listing.items.push_back(std::move(item));
     }
+    // Cancelled while its names were read (a flavour's reading stops early too): not whole either.
+    if (thread->isCancelled()) listing.whole = false;
     return listing;
 }
 
@@ -788,22 +922,40 @@ std::shared_ptr<const std::string> UHTTPConnection::listedItemsText(const ShareL
     return keptItemsText(listing, folder, tag).first;
 }
 
+std::vector<char> UHTTPConnection::folderAccess(const ShareListingCache::Listing& listing) const {
+    std::vector<char> access;
+    access.reserve(listing.folders.size());
+    for (size_t index : listing.folders) access.push_back(isAccessibleItem(listing.items[index].relative) ? 1 : 0);
+    return access;
+}
+
+std::string UHTTPConnection::writtenKey(const std::string& tag, const std::vector<char>& access) const {
+    std::string key;
+    key.reserve(request().path.size() + guid_.size() + tag.size() + access.size() + 3);
+    key.append(request().path).append(1, '\n').append(guid_).append(1, '\n').append(tag).append(1, '\n');
+    key.append(access.begin(), access.end());
+    return key;
+}
+
+bool UHTTPConnection::isWrittenFor(const ShareListingCache::Listing& listing, const std::string& tag) const {
+    if (listing.iconPerBrowser) return false;
+    const std::string key = writtenKey(tag, folderAccess(listing));
+    platform::MutexLock lock(listing.written->mutex);
+    return listing.written->text && listing.written->key == key;
+}
+
 std::pair<std::shared_ptr<const std::string>, std::shared_ptr<ShareListingCache::Written>>
 UHTTPConnection::keptItemsText(const ShareListingCache::Listing& listing, const std::string& folder,
                                const std::string& tag) {
     // A folder this browser has not unlocked does not tell how much it holds: which folders it
     // may see into is part of what the text depends on. An icon asked for each browser may depend
     // on anything: such a text is not kept.
-    std::vector<char> access;
-    access.reserve(listing.folders.size());
+    const std::vector<char> access = folderAccess(listing);
     const bool keep = !listing.iconPerBrowser;
-    for (size_t index : listing.folders) access.push_back(isAccessibleItem(listing.items[index].relative) ? 1 : 0);
     // Everything else the text depends on: the address (its folder), the guid and the tag.
     std::string key;
     if (keep) {
-        key.reserve(request().path.size() + guid_.size() + tag.size() + access.size() + 3);
-        key.append(request().path).append(1, '\n').append(guid_).append(1, '\n').append(tag).append(1, '\n');
-        key.append(access.begin(), access.end());
+        key = writtenKey(tag, access);
         platform::MutexLock lock(listing.written->mutex);
         if (listing.written->text && listing.written->key == key) return {listing.written->text, listing.written};
     }

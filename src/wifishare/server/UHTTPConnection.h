@@ -24,6 +24,13 @@
 // has not given. Free space is checked against the announced length
 // before the body is read.
 //
+// A folder's listing is kept by the server until the folder changes (ShareListingCache); one that
+// is not kept is made on the serving thread when the folder is small, and otherwise apart from the
+// serving threads, once for every request that waits for it (ShareWork::list: an album of a
+// hundred thousand pictures takes seconds to read), the request answered once it is made, holding
+// no serving thread meanwhile: no browser's listing holds another's, the console or the server's
+// stop.
+//
 // Zip downloads run as jobs of the share server keyed by the browser's guid (ShareZipJobs): a
 // browser's "status" polls and cancels only its own job, and the finished archive is fetched
 // through "supportfile" and deleted once sent whole.
@@ -135,11 +142,23 @@ public:
     virtual std::vector<std::string> loadCurrentFileList(const std::string& folder);  // hook
     void loadCurrentFileListToOutPut(std::string& out, const std::vector<std::string>& files, const std::string& folder,
                                      const std::string& tag = "items");
-    // The items of `folder` as every browser sees them: names from loadCurrentFileList (or
+    // The items of `folder` (a folder resolved under Documents: no link on its way) as every
+    // browser sees them: names from loadCurrentFileList (or
     // `names`), each looked at once; `watch` is told of the folder before it is read and of each
-    // folder in it before that is counted.
+    // folder in it before that is counted. The server's stop (or the cancel of the job making it)
+    // ends it at its next item, and so does counting more than `countBudget` items in its folders
+    // (0: no bound): the listing is then not whole.
     ShareListingCache::Listing makeListing(const std::string& folder, ShareListingCache::Watch& watch,
-                                           const std::vector<std::string>* names = nullptr);
+                                           const std::vector<std::string>* names = nullptr, uint64_t countBudget = 0);
+    // A folder whose listing is not kept is made on the serving thread only when it holds at most
+    // this many items and its folders hold at most kInlineCountedItems together; any other is made
+    // apart (a few milliseconds of a serving thread, at most, go to a listing).
+    static constexpr size_t kInlineListedItems = 2048;
+    static constexpr uint64_t kInlineCountedItems = 65536;
+    // A copy of this connection for work apart from it (a listing made on a job): the same flavour
+    // and the same request, attached to no client, so that the flavour's hooks run there as here.
+    // None without the share.
+    std::shared_ptr<UHTTPConnection> detachedCopy() const;
     // Appends the entries array `tag` of a listing of `folder`, with what this browser may see.
     void writeListedItems(std::string& out, const ShareListingCache::Listing& listing, const std::string& folder,
                           const std::string& tag);
@@ -284,9 +303,14 @@ private:
         std::string tail;
         // Where `items` is kept, when it is: the whole body is then kept there as well.
         std::shared_ptr<ShareListingCache::Written> written;
+        // The folder's items are to be made, or written, apart (with mayWait): the text is not
+        // written. Written apart: the listing they are written from.
+        bool later = false;
+        std::shared_ptr<const ShareListingCache::Listing> listing;
     };
     ListingText listingText(const std::optional<platform::http::ResolvedPath>& folder,
-                            const std::optional<std::string>& password, const std::optional<std::string>& guid);
+                            const std::optional<std::string>& password, const std::optional<std::string>& guid,
+                            bool mayWait = false);
     // The body of `text` in one piece: the one kept with its entries when it joined the same three.
     static std::shared_ptr<const std::string> wholeListing(const ListingText& text);
     // The entries text of `listing` for this request, and where it is kept when it is.
@@ -296,8 +320,24 @@ private:
     // whether this browser may see into it.
     void writeItems(std::string& out, const ShareListingCache::Listing& listing, const std::string& folder,
                     const std::string& tag, const std::vector<char>& access);
-    // The items of the resolved folder, kept by the server until the folder changes.
-    std::shared_ptr<const ShareListingCache::Listing> listingOf(const platform::http::ResolvedPath& folder);
+    // The items of the resolved folder, kept by the server until the folder changes; with
+    // `mayWait`, none when they are to be made apart from the serving thread (a large folder).
+    std::shared_ptr<const ShareListingCache::Listing> listingOf(const platform::http::ResolvedPath& folder,
+                                                                bool mayWait = false);
+    // The key the server keeps the listing of `folder` under (each flavour lists its own names and
+    // counts: it names the flavour as well), and the folder's identity.
+    std::string listingKey(const platform::http::ResolvedPath& folder) const;
+    static std::pair<uint64_t, uint64_t> folderIdentity(const platform::http::ResolvedPath& folder);
+    // The listing of `map`'s request answered once the items of `folder` are made apart, or, of a
+    // large `listing` made already, once its entries are written apart for this browser.
+    Response listLater(const platform::http::ResolvedPath& folder, const QueryMap& map,
+                       std::shared_ptr<const ShareListingCache::Listing> listing);
+    // Which folders of `listing` this browser may see into, in order.
+    std::vector<char> folderAccess(const ShareListingCache::Listing& listing) const;
+    // What the entries text of a listing depends on for this request, the folders' access given.
+    std::string writtenKey(const std::string& tag, const std::vector<char>& access) const;
+    // Whether the entries of `listing` are written for this request already (keptItemsText).
+    bool isWrittenFor(const ShareListingCache::Listing& listing, const std::string& tag) const;
     // The response hook's work (httpResponseForMethod turns it into 429 when a password was not
     // checked for the throttle).
     Response dispatch(const std::string& method, const std::string& path);
@@ -332,4 +372,13 @@ private:
     // Seconds this client must still wait before a password given in this request is checked.
     double throttledFor_ = 0;
     bool passwordOpened_ = false;
+    // What was made apart for the request being answered (listLater): the listing of the folder
+    // of `key` and, for a large one, its entries written for this browser.
+    struct Prepared {
+        std::string key;
+        std::shared_ptr<const ShareListingCache::Listing> listing;
+        std::shared_ptr<const std::string> items;
+        std::shared_ptr<ShareListingCache::Written> written;
+    };
+    Prepared prepared_;
 };

@@ -175,6 +175,13 @@ void WiFiShare::stopHttpServer() {
     zipJobs_->stopAll();
 }
 
+std::shared_ptr<UHTTPConnection> WiFiShare::detachedConnection() {
+    auto connection =
+        factory_ ? std::dynamic_pointer_cast<UHTTPConnection>(factory_()) : std::make_shared<UHTTPConnection>();
+    if (connection) connection->setShare(weak_from_this());
+    return connection;
+}
+
 uint16_t WiFiShare::port() const { return webServer_ ? webServer_->port() : requestedPort_; }
 
 std::string WiFiShare::addressURL() const {

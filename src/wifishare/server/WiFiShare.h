@@ -29,6 +29,8 @@
 #include "wifishare/server/WiFiShareBase.h"
 #include "wifishare/server/WifiDownloadItem.h"
 
+class UHTTPConnection;
+
 class WiFiShare : public WiFiShareBase, public std::enable_shared_from_this<WiFiShare> {
 public:
     static constexpr const char* kFileShareChangeNotification = "FileShareChangeNotifiation";
@@ -68,6 +70,9 @@ public:
     // The work of requests whose answers are deferred: stopped before the server stops, started
     // again with it.
     const std::shared_ptr<ShareWork>& work() const { return work_; }
+    // A connection object of the configured class, attached to no client: work that runs the
+    // flavour's hooks apart from the connection being served (a listing made on a job) uses one.
+    std::shared_ptr<UHTTPConnection> detachedConnection();
     // The folder listings kept while their folders do not change; emptied, and its watch closed,
     // when the server stops.
     const std::shared_ptr<ShareListingCache>& listingCache() const { return listingCache_; }

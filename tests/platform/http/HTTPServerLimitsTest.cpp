@@ -3,7 +3,8 @@
 // or send it too slowly, are closed after the short head timeout or at the bound of a whole head,
 // while a request under way keeps the full idle time, and request bodies that crawl in are closed
 // once a window of time has brought less than its least, while a slow but real upload is served;
-// at its limit, a new connection takes the place of a body crawling in, never of a real upload.
+// at its limit, a new connection takes the place of the connection doing least (whatever a crowd
+// holds it with), never of a real upload, not even one that pauses.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "ConnectionFlood.h"
 #include "HttpTestClient.h"
 #include "TestTime.h"
 #include "platform/http/HTTPServer.h"
@@ -322,4 +324,179 @@ TEST_F(LimitedServer, AtItsLimitANewBrowserTakesThePlaceOfABodyCrawlingInNotOfAR
     auto reply = upload->readReply();
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.body == body) << reply.body.size() << " bytes echoed of " << body.size();
+}
+
+// At its limit (12 connections here, four from each of three addresses), the server is held by a
+// crowd that does next to nothing, each of its connections opened again at its next turn whenever
+// the server closes it: kept-alive connections that send a small GET twice a second and are idle
+// in between, connections that send nothing, request heads that trickle in a byte every fifth of a
+// second, and uploads whose bodies come at 3 KiB a second. No bound of time ends any of them here
+// (an hour each). A new browser from a fourth address asks ten times, each time on a new
+// connection once the crowd holds every place again: it is served at least nine times in ten, in
+// the place of the connection doing least.
+TEST_F(LimitedServer, AtItsLimitANewBrowserIsServedWhateverACrowdDoingNextToNothingHoldsItWith) {
+    using Kind = ConnectionFlood::Kind;
+    const struct {
+        const char* crowd;
+        Kind kind;
+        double period;
+        size_t bodyBytes;
+        const char* target;
+    } crowds[] = {
+        {"kept-alive connections asking twice a second", Kind::KeptAliveRequests, 0.5, 0, "/"},
+        {"connections that send nothing", Kind::Silent, 0.2, 0, "/"},
+        {"heads trickling in", Kind::TricklingHeads, 0.2, 0, "/"},
+        {"bodies coming at 3 KiB a second", Kind::SteadyBodies, 0.1, 300, "/echo"},
+    };
+    HTTPServerLimits limits;
+    limits.threads = 2;
+    limits.maxConnections = 12;
+    limits.maxConnectionsPerAddress = 4;
+    limits.requestHeadTimeoutSeconds = 3600;
+    limits.requestHeadTotalSeconds = 3600;
+    limits.idleTimeoutSeconds = 3600;
+    limits.requestBodyWindowSeconds = 3600;
+    limits.requestBodyMinimumBytes = 1024;
+    for (const auto& c : crowds) {
+        SCOPED_TRACE(c.crowd);
+        start(limits);
+        ConnectionFlood crowd({.kind = c.kind,
+                               .port = server.port(),
+                               .addresses = {"127.0.0.2", "127.0.0.3", "127.0.0.4"},
+                               .perAddress = 4,
+                               .periodSeconds = c.period,
+                               .bodyBytesPerPeriod = c.bodyBytes,
+                               .target = c.target});
+        ASSERT_TRUE(crowd.open());
+        int served = 0;
+        for (int ask = 0; ask < 10; ++ask) {
+            ASSERT_TRUE(crowd.settle(0.3, testSeconds(30))) << "the crowd did not hold the server again";
+            const HttpReply reply = client("127.0.0.5")->get("/");
+            served += reply.status == 200 && reply.body == "<html>index</html>";
+        }
+        EXPECT_GE(served, 9) << "the new browser was served " << served << " times in 10";
+        EXPECT_GE(crowd.closedByServer(), 9u) << "the crowd gave no place";
+        server.stop();
+    }
+}
+
+// At its limit (3 connections), the server holds a kept-alive connection idle after its answer, one
+// that has sent nothing, and an upload whose body has brought ten bytes. Each new browser takes the
+// place of the one doing least, and keeps it (it downloads a file larger than the system buffers
+// between them, reading none of it): first the idle one, then the silent one, then the crawling
+// body; the others keep theirs each time.
+TEST_F(LimitedServer, AtItsLimitTheIdleGoFirstThenTheHeadlessThenTheSlowestBody) {
+    HTTPServerLimits limits;
+    limits.threads = 1;
+    limits.maxConnections = 3;
+    limits.maxConnectionsPerAddress = 0;
+    limits.requestHeadTimeoutSeconds = 3600;
+    limits.requestHeadTotalSeconds = 3600;
+    limits.idleTimeoutSeconds = 3600;
+    limits.requestBodyWindowSeconds = 3600;
+    limits.requestBodyMinimumBytes = 1;
+    // Whether its ten bytes were read yet or not, the crawling body is judged (and found slowest).
+    limits.bodyJudgedAfterSeconds = 0;
+    start(limits);
+    std::ofstream(root / "large.bin").close();
+    fs::resize_file(root / "large.bin", 64 << 20);
+    auto idle = client("127.0.0.2");
+    ASSERT_EQ(idle->get("/").status, 200);
+    auto silent = client("127.0.0.3");
+    ASSERT_TRUE(silent->connect());
+    // Its head read (the server asks for the body), then ten bytes of it.
+    auto crawling = client("127.0.0.4");
+    ASSERT_TRUE(crawling->sendRaw("POST /echo HTTP/1.1\r\nHost: " + crawling->hostHeader() +
+                                  "\r\nContent-Length: 1000000\r\nExpect: 100-continue\r\n\r\n"));
+    ASSERT_EQ(crawling->readReply().status, 100);
+    ASSERT_TRUE(crawling->sendRaw(std::string(10, 'c')));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(testSeconds(30));
+    while (server.connectionCount() < 3 && std::chrono::steady_clock::now() < until) ::poll(nullptr, 0, 5);
+    ASSERT_EQ(server.connectionCount(), 3u) << "the silent connection was not taken";
+    const struct {
+        const char* doingLeast;
+        HttpTestClient* gives;
+    } turns[] = {{"the idle connection", idle.get()},
+                 {"the silent connection", silent.get()},
+                 {"the crawling body", crawling.get()}};
+    std::vector<std::unique_ptr<HttpTestClient>> browsers;
+    std::vector<HttpTestClient*> kept = {idle.get(), silent.get(), crawling.get()};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.doingLeast);
+        browsers.push_back(client("127.0.0.5"));
+        ASSERT_TRUE(browsers.back()->sendRaw("GET /large.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        // Its answer has begun: it is being served.
+        pollfd answer{browsers.back()->descriptor(), POLLIN, 0};
+        char first = 0;
+        ASSERT_EQ(::poll(&answer, 1, int(testSeconds(30) * 1000)), 1);
+        ASSERT_EQ(::recv(browsers.back()->descriptor(), &first, 1, 0), 1) << "the new browser was turned away";
+        EXPECT_TRUE(closedByServer(turn.gives->descriptor())) << "it kept its place";
+        std::erase(kept, turn.gives);
+        for (HttpTestClient* other : kept) {
+            pollfd p{other->descriptor(), POLLIN, 0};
+            EXPECT_EQ(::poll(&p, 1, 0), 0) << "another gave its place";
+        }
+    }
+}
+
+// At its limit (8 connections), seven uploads crawl in at 512 bytes a second, each from an address
+// of its own and opened again whenever the server closes it, beside a real upload of 20 KiB a
+// second that pauses for 3.5 seconds half a second before the end of its first window of time (5 s
+// here), and so goes on two seconds and more into its second window with nothing to show in it. A
+// new browser asks for a place every fifth of a second throughout. Over its life the real upload
+// has brought many times what the crawling ones have, pause and all: it keeps its place and
+// arrives whole, while the browser is served in the places of crawling ones.
+TEST_F(LimitedServer, AnUploadThatPausesKeepsItsPlaceAtTheLimitWhileBodiesCrawlIn) {
+    HTTPServerLimits limits;
+    limits.maxConnections = 8;
+    limits.maxConnectionsPerAddress = 3;
+    limits.requestHeadTimeoutSeconds = 3600;
+    limits.requestHeadTotalSeconds = 3600;
+    limits.idleTimeoutSeconds = 3600;
+    limits.requestBodyWindowSeconds = 5;
+    limits.requestBodyMinimumBytes = 1024;
+    start(limits);
+    constexpr size_t kChunk = 2048, kChunks = 70, kBeforePause = 45;
+    std::string body;
+    for (size_t i = 0; body.size() < kChunk * kChunks; ++i) body += std::to_string(i) + ",";
+    body.resize(kChunk * kChunks);
+    auto upload = client();
+    ASSERT_TRUE(upload->sendRaw("POST /echo HTTP/1.1\r\nHost: " + upload->hostHeader() + "\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\nExpect: 100-continue\r\n\r\n"));
+    ASSERT_EQ(upload->readReply().status, 100);
+    ConnectionFlood crawling(
+        {.kind = ConnectionFlood::Kind::SteadyBodies,
+         .port = server.port(),
+         .addresses = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"},
+         .perAddress = 1,
+         .periodSeconds = 0.125,
+         .bodyBytesPerPeriod = 64,
+         .target = "/echo"});
+    ASSERT_TRUE(crawling.open());
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    // Its chunks fall due a tenth of a second apart, with the pause from 4.5 s to 8 s.
+    auto due = [&](size_t k) {
+        return began + std::chrono::milliseconds(100 * k) + std::chrono::milliseconds(k >= kBeforePause ? 3500 : 0);
+    };
+    size_t sent = 0;
+    int asked = 0, served = 0;
+    auto nextAsk = began;
+    while (sent < kChunks) {
+        crawling.runFor(0.02);
+        pollfd p{upload->descriptor(), POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 0), 0) << "the real upload was cut after " << sent << " of its chunks";
+        if (Clock::now() >= nextAsk) {
+            ++asked;
+            served += client("127.0.0.9")->get("/").status == 200;
+            nextAsk += std::chrono::milliseconds(200);
+        }
+        for (; sent < kChunks && Clock::now() >= due(sent); ++sent)
+            ASSERT_TRUE(upload->sendRaw(body.substr(sent * kChunk, kChunk))) << "the real upload was cut at " << sent;
+    }
+    auto reply = upload->readReply();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.body == body) << reply.body.size() << " bytes echoed of " << body.size();
+    EXPECT_GE(crawling.closedByServer(), 1u) << "no crawling body gave its place";
+    EXPECT_GE(served, 1) << "the browser was never served in " << asked << " tries";
 }

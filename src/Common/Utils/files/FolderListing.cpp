@@ -38,8 +38,10 @@ std::vector<Entry> entriesOf(const std::string& folder) {
         std::string name = it->path().filename().string();
         std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
         if (StagingItems::isStagingItem(path)) continue;
+        // What the folder's own listing says of the entry's kind: only a link (or an entry of a file
+        // system that does not say) is looked at where it leads.
         std::error_code sec;
-        out.push_back({name, path, fs::is_directory(path, sec)});
+        out.push_back({name, path, it->is_directory(sec)});
     }
     return out;
 }

@@ -254,6 +254,14 @@ bool AccessGate::hasOwnLock(const std::string& path) {
     return false;
 }
 
+bool AccessGate::hasOwnLockAtItsPlace(const std::string& path) {
+    if (!sourceOfCopy(path).empty()) return false;
+    if (StagingItems::isOnItsWay(path)) return !locksOn(path).empty();
+    // Its real place is the place named: its own lock is the one of its name.
+    const std::string named = documentsRelative(path);
+    return !named.empty() && FileManagerUtil::isPasswordItem(named);
+}
+
 bool AccessGate::opensOwnLock(const std::string& path, const std::string& given) {
     if (!hasOwnLock(path) || StagingItems::isOnItsWay(path)) return false;
     // A link whose name is locked too opens with a password that opens both.

@@ -86,6 +86,11 @@ public:
     // Whether the item has a password of its own (it shows as locked, and asks it when opened). A
     // copy on its way has one that no password opens while any lock guards it.
     static bool hasOwnLock(const std::string& path);
+    // The same for an item known to lie at its real place: no link on its way below Documents and
+    // none itself (an item of a folder resolved without following links, looked at without
+    // following it). Its way is not looked at again, which a listing of many items would ask of
+    // each of them.
+    static bool hasOwnLockAtItsPlace(const std::string& path);
     // Whether `given` opens the item's own lock: its password, for an item locked by one of its
     // own. Nothing opens the lock of a copy on its way, which has no password of its own.
     static bool opensOwnLock(const std::string& path, const std::string& given);

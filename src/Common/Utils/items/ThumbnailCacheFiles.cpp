@@ -55,8 +55,11 @@ std::string pathHash(const std::string& path) {
     return out;
 }
 
-std::string cacheRoot(bool isSystem) {
+// The cache's root; made only for a caller that writes (`isCreate`), which makes the folders below
+// it as well: one that looks for a cached picture asks nothing of the file system here.
+std::string cacheRoot(bool isSystem, bool isCreate = true) {
     if (FileUtil::documentDirectory().empty()) return {};
+    if (!isCreate) return FileOpertion::thumbnailDirectoryPath(isSystem);
     return isSystem ? FileOpertion::getSysThumbnailDirectory() : FileOpertion::getLocalThumbnailDirectory();
 }
 
@@ -100,7 +103,7 @@ std::string thumbDirectoryUnder(const std::string& root, const std::string& path
 }  // namespace
 
 std::string ThumbnailCacheFiles::getThumbFileDirectory(const std::string& path, bool isSystem, bool isCreate) {
-    const std::string root = cacheRoot(isSystem);
+    const std::string root = cacheRoot(isSystem, isCreate);
     if (root.empty()) return {};
     std::string dir = thumbDirectoryUnder(root, path);
     // A cache file that cannot be written in it is made again the next time it is asked for.

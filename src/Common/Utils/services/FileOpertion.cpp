@@ -10,6 +10,8 @@
 
 namespace {
 constexpr const char* kLogClass = "FileOpertion";
+constexpr const char* kLocalThumbnails = "LocalThumbnail";
+constexpr const char* kSysThumbnails = "SysThumbnail";
 
 std::string join(const std::string& dir, const std::string& name) {
     return dir.empty() ? std::string() : dir + "/" + name;
@@ -30,8 +32,11 @@ std::string FileOpertion::getSystemDirectory() { return FileUtil::systemPath(); 
 
 std::string FileOpertion::getTempDirectory() { return systemSubfolder("Tmp"); }
 std::string FileOpertion::getEpubDirectory() { return systemSubfolder("Epub"); }
-std::string FileOpertion::getLocalThumbnailDirectory() { return systemSubfolder("LocalThumbnail"); }
-std::string FileOpertion::getSysThumbnailDirectory() { return systemSubfolder("SysThumbnail"); }
+std::string FileOpertion::getLocalThumbnailDirectory() { return systemSubfolder(kLocalThumbnails); }
+std::string FileOpertion::getSysThumbnailDirectory() { return systemSubfolder(kSysThumbnails); }
+std::string FileOpertion::thumbnailDirectoryPath(bool isSystem) {
+    return join(FileUtil::systemPath(), isSystem ? kSysThumbnails : kLocalThumbnails);
+}
 
 std::string FileOpertion::GetImageDirectory() { return join(FileUtil::systemPath(), "Images"); }
 

@@ -157,6 +157,10 @@ public:
     static std::string getEpubDirectory();
     static std::string getLocalThumbnailDirectory();
     static std::string getSysThumbnailDirectory();
+    // The same two (System/SysThumbnail when `isSystem`), not created: where a cached picture is
+    // looked for. Asked for every item of a listing, it costs no call into the system; a picture
+    // written makes the folders it goes into.
+    static std::string thumbnailDirectoryPath(bool isSystem);
     // System/Images; not created.
     static std::string GetImageDirectory();
     // System/Images/PlayBackgroundImages and .../OtherBackgroundImages: Images is created, the
