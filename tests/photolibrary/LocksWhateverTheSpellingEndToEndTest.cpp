@@ -203,3 +203,40 @@ TEST(LocksWhateverTheSpellingEndToEnd, ADiskMountedWhileTheProgramRunsIsAskedByT
     PZ_REQUIRE_FAT_DISK(*card);
     EXPECT_EQ(statuses, (std::vector<int>{200, 403, 403})) << served.errors;
 }
+
+TEST(LocksWhateverTheSpellingEndToEnd, AnOpenAlbumListedByAnotherSpellingShowsTheLocksWithinIt) {
+    TestContainer container;
+    const fs::path docs = platform::Container::documents();
+    testfaults::FatDisk disk(container.outside() / "card.img", docs);
+    PZ_REQUIRE_FAT_DISK(disk);
+    // The open album B holds a picture locked on its own and a locked folder.
+    fs::create_directories(docs / ".B" / "inner");
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".B" / "b1.png").string(), 64, 48));
+    ASSERT_TRUE(fixtures::writeQuadrantPicture((docs / ".B" / "b2.png").string(), 64, 48));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".B" / "b2.png").string(), "bp"));
+    ASSERT_TRUE(FileManagerUtil::saveFilePassword((docs / ".B" / "inner").string(), "ip"));
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize());
+
+    const std::string guid = std::string("&guid=") + kGuid;
+    for (const char* spelling : {"/.B", "/.b"}) {
+        SCOPED_TRACE(spelling);
+        const auto replies =
+            answersToAStranger(container.home().string(), {{"GET", spelling + std::string("?type=list") + guid, ""}});
+        ASSERT_EQ(replies.size(), 1u);
+        ASSERT_EQ(replies[0].status, 200);
+        const std::string& body = replies[0].body;
+        // The entry of each item, from its name to the end of its record.
+        const auto entryOf = [&](const std::string& name) {
+            const size_t at = body.find("{'name':'" + name + "'");
+            return at == std::string::npos ? std::string() : body.substr(at, body.find('}', at) - at);
+        };
+        ASSERT_FALSE(entryOf("b1").empty()) << body;
+        ASSERT_FALSE(entryOf("b2").empty()) << body;
+        ASSERT_FALSE(entryOf("inner").empty()) << body;
+        // The open picture shows its thumbnail; the locked one has no picture for a browser without
+        // its password, and the locked folder is shown locked, whatever the album's spelling.
+        EXPECT_NE(entryOf("b1").find("'iconurl':'/"), std::string::npos) << entryOf("b1");
+        EXPECT_NE(entryOf("b2").find("'iconurl':''"), std::string::npos) << entryOf("b2");
+        EXPECT_NE(entryOf("inner").find("'ispass':1"), std::string::npos) << entryOf("inner");
+    }
+}

@@ -257,6 +257,9 @@ bool AccessGate::hasOwnLock(const std::string& path) {
 bool AccessGate::hasOwnLockAtItsPlace(const std::string& path) {
     if (!sourceOfCopy(path).empty()) return false;
     if (StagingItems::isOnItsWay(path)) return !locksOn(path).empty();
+    // On a store that finds an item by any spelling, the name a listing was asked by need not be the
+    // one its lock was recorded under: the item's own lock is then asked of the name its folder lists.
+    if (platform::ListedSpelling::stores().any()) return hasOwnLock(path);
     // Its real place is the place named: its own lock is the one of its name.
     const std::string named = documentsRelative(path);
     return !named.empty() && FileManagerUtil::isPasswordItem(named);
