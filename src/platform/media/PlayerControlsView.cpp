@@ -63,7 +63,11 @@ void PlayerControlsView::setPlayer(std::shared_ptr<Player> player) {
 }
 
 std::string PlayerControlsView::formatTime(double seconds) {
-    const auto total = int64_t(std::floor(std::max(0.0, seconds)));
+    // The time played is a difference of two readings of the clock, each rounded to its last place:
+    // where the clock passes a power of two, one second played can come out a rounding short of it.
+    // A microsecond is far above that rounding and far below anything the label shows.
+    constexpr double kRounding = 1e-6;
+    const auto total = int64_t(std::floor(std::max(0.0, seconds) + kRounding));
     if (total >= 3600) return fmt::format("{}:{:02}:{:02}", total / 3600, total / 60 % 60, total % 60);
     return fmt::format("{}:{:02}", total / 60, total % 60);
 }

@@ -1,18 +1,22 @@
 // PlayerTest.cpp — the platform player on generated media: items learn their streams, length,
 // title and whether they decode from a job of theirs, and hear it on the main loop; the player's clock is the run
-// loop's (virtual here), with pause, resume, the end of the item and the full-screen movie player's finish reasons.
+// loop's (virtual here), with pause, resume, the end of the item and the full-screen movie player's finish reasons,
+// and the time its controls show.
 #include "platform/media/Player.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 
 #include "MediaFixtures.h"
 #include "TestTime.h"
 #include "UITestEnvironment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MoviePlayerController.h"
+#include "platform/media/PlayerControlsView.h"
 #include "platform/ui/ContentLoading.h"
 #include "platform/ui/Driver.h"
 
@@ -162,4 +166,51 @@ TEST_F(PlayerTest, TheMoviePlayerTellsWhyEachFileFinished) {
     EXPECT_EQ(movie->player()->rate(), 0);
     EXPECT_EQ(reasons.size(), 3u);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// One second after play begins the controls show 0:01, wherever the clock stands: also where it
+// passes a power of two, and one second later read back comes out a rounding short of a second.
+TEST_F(PlayerTest, TheControlsShowTheWholeSecondsPlayedWhereverTheClockStands) {
+    ASSERT_TRUE(fixtures::writeTestVideo(path("clip.mp4"), 64, 48, 3));
+    auto window = platform::ui::Window::create();
+    auto root = std::make_shared<platform::ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    platform::ui::Driver driver(window);
+    const auto timeShown = [&driver] {
+        auto view = driver.findReachableView(
+            [](platform::ui::View& v) { return v.tag() == platform::PlayerControlsView::kTimeTag; });
+        auto label = std::dynamic_pointer_cast<platform::ui::Label>(view);
+        return label ? label->text() : "<none>";
+    };
+    // A second's play from each reading: as it stands, and just short of the next power of two at
+    // a reading where the sum is rounded down.
+    const auto shortOfASecond = [] {
+        const double t = RunLoop::now();
+        return (t + 1.0) - t < 1.0;
+    };
+    for (const bool passesAPowerOfTwo : {false, true}) {
+        SCOPED_TRACE(passesAPowerOfTwo);
+        if (passesAPowerOfTwo) {
+            const double now = RunLoop::now();
+            RunLoop::main().advance(std::exp2(std::ceil(std::log2(now + 2))) - 0.75 - now);
+            // A step of the clock's last place at a time: one in two readings with their last bit
+            // set is rounded down when a second is added.
+            for (int i = 0; i < 64 && !shortOfASecond(); ++i) {
+                const double t = RunLoop::now();
+                RunLoop::main().advance(std::nextafter(t, 2 * t) - t);
+            }
+            ASSERT_TRUE(shortOfASecond()) << std::setprecision(17) << RunLoop::now();
+        }
+        auto movie = MoviePlayerController::create(path("clip.mp4"));
+        root->view()->addSubview(movie->view());
+        movie->play();
+        untilLoaded();
+        ASSERT_TRUE(movie->player()->isRunning());
+        EXPECT_EQ(timeShown(), "0:00 / 0:03");
+        RunLoop::main().advance(1);
+        EXPECT_EQ(timeShown(), "0:01 / 0:03") << std::setprecision(17) << movie->player()->currentTime();
+        movie->stop();
+        movie->view()->removeFromSuperview();
+    }
 }
