@@ -4,19 +4,20 @@
 // again, and the read, cancelled, stops at its next step instead of reading, decoding and escaping
 // the rest of the file.
 //
-// The reading job is held at its start until it is cancelled (the test's hook on the screens'
-// jobs), so that the Cancel comes before the read, however quick the machine; the console shows
-// the screen meanwhile, as it does for a page that takes long.
+// The reading job is held at its start until the test lets it go (the test's hook on the screens'
+// jobs), so that the Cancel comes before the read, however quick the machine, and is seen answered
+// while the read still waits; the console shows the screen meanwhile, as it does for a page that
+// takes long.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "LaunchedConsole.h"
@@ -24,7 +25,6 @@
 #include "app/screens/ScreenJobs.h"
 #include "browser/BrowserServices.h"
 #include "platform/foundation/Container.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Thread.h"
 #include "viewers/ViewersBrowserService.h"
 
@@ -56,41 +56,61 @@ bool readJobRuns() {
     return std::find(names.begin(), names.end(), kReadJob) != names.end();
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The processor time of this process's threads but the one calling (the test's, which runs the
+// main loop): what the jobs do costs them the same whatever the machine's load, while the main
+// loop, waiting on the clock for the jobs, wakes the more often the longer they take.
+double jobsProcessorSeconds() {
+    rusage all{}, caller{};
+    ::getrusage(RUSAGE_SELF, &all);
+    ::getrusage(RUSAGE_THREAD, &caller);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(all.ru_utime) + seconds(all.ru_stime) - seconds(caller.ru_utime) - seconds(caller.ru_stime);
 }
 
-// The processor time this process has taken so far, its threads together: what a job does costs
-// it whatever the machine's load, which stretches only the time on the clock.
-double processorSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+// The read held at its start until the test lets it go: a Cancel that waited for it would not be
+// answered while it is held (until the generous deadline, so that such a fault fails the test
+// rather than hanging it).
+struct HeldRead {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool began = false;  // guarded by mutex
+    bool let = false;    // guarded by mutex
+
+    void hold() {
+        std::unique_lock lock(mutex);
+        began = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::duration<double>(testSeconds(60)), [this] { return let; });
+    }
+    void letGo() {
+        std::lock_guard lock(mutex);
+        let = true;
+        changed.notify_all();
+    }
+    bool hasBegun() {
+        std::lock_guard lock(mutex);
+        return began;
+    }
+};
 
 class WebPreviewCancelConsole : public LaunchedConsole {
 protected:
     void SetUp() override {
         LaunchedConsole::SetUp();
         BrowserServices::setViewers(std::make_shared<ViewersBrowserService>());
-        // The page's read waits at its start until it is cancelled (the Cancel, or the test's end).
+        // The page's read waits at its start until the test lets it go.
         ScreenJobs::setStartHookForTesting([held = held_](const std::string& name) {
-            if (name != kReadJob) return;
-            held->store(true);
-            platform::Mutex mutex;
-            std::condition_variable never;
-            platform::MutexLock lock(mutex);
-            platform::Thread::waitUnlessCancelled(never, lock, [] { return false; });
+            if (name == kReadJob) held->hold();
         });
     }
     void TearDown() override {
+        held_->letGo();
         ScreenJobs::setStartHookForTesting({});
         LaunchedConsole::TearDown();
         BrowserServices::reset();
     }
 
-    std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<HeldRead> held_ = std::make_shared<HeldRead>();
 };
 
 }  // namespace
@@ -102,18 +122,20 @@ TEST_F(WebPreviewCancelConsole, CancelWhileAWebArchiveLoadsIsAnsweredAtOnceAndTh
     start();
     ASSERT_TRUE(type("tap 1.1")) << transcript_;
     ASSERT_TRUE(type("tap page.mht")) << transcript_;
-    ASSERT_TRUE(held_->load()) << "the page's read never began\n" << screen();
+    ASSERT_TRUE(held_->hasBegun()) << "the page's read never began\n" << screen();
     EXPECT_NE(screen().find("Nav: [Cancel] \"page.mht\""), std::string::npos) << screen();
 
-    const auto tapped = std::chrono::steady_clock::now();
-    const double workBefore = processorSeconds();
+    // The Cancel is answered while the read is still held at its start: the screen waited for
+    // nothing of it.
     ASSERT_TRUE(type("tap Cancel")) << transcript_;
-    EXPECT_LT(secondsSince(tapped), testSeconds(1)) << "the Cancel waited for the read";
+    EXPECT_TRUE(readJobRuns()) << "the Cancel waited for the read";
     EXPECT_NE(screen().find("{Button \"Docs(1)\"}"), std::string::npos) << screen();
     EXPECT_EQ(screen().find("WebView"), std::string::npos) << screen();
 
     // Told to stop before it read a byte, the read goes no further than its next step: reading,
     // detecting, decoding and escaping the file's 49 MiB would cost the processor a second or more.
+    const double workBefore = jobsProcessorSeconds();
+    held_->letGo();
     ASSERT_TRUE(driver_.runUntil([] { return !readJobRuns(); }, testSeconds(60))) << "the read never ended";
-    EXPECT_LT(processorSeconds() - workBefore, testSeconds(0.3)) << "the read went on after the Cancel";
+    EXPECT_LT(jobsProcessorSeconds() - workBefore, testSeconds(0.3)) << "the read went on after the Cancel";
 }

@@ -9,7 +9,6 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -20,6 +19,7 @@
 #include "../ArchiveFixtures.h"
 #include "AppRunner.h"
 #include "FileSystemFaults.h"
+#include "MainThreadHold.h"
 #include "RarFixtures.h"
 #include "TestContainer.h"
 #include "TestFiles.h"
@@ -90,8 +90,8 @@ TEST(RarEndToEnd, AStopWhileARarsHeadersAreWalkedIsHeededAtOnce) {
 
 // The archive browser closed with its Cancel while it lists a set of volumes whose headers take
 // long to walk (each volume the same file of eight million blocks readers skip, linked under every
-// part's name; the walk takes half a minute): the Cancel is answered at once, the walk stops with
-// it (the console finds the program idle within seconds), and the next archive opened lists at once.
+// part's name; the walk takes half a minute): the Cancel is answered and the walk stops with it (the
+// program's jobs work little more before it is found idle), and the next archive opened lists at once.
 TEST(RarEndToEnd, ClosingTheBrowserStopsItsListingAndTheNextArchiveListsAtOnce) {
     constexpr int kVolumes = 400;
     constexpr uint64_t kBlocks = 8000000;
@@ -104,24 +104,28 @@ TEST(RarEndToEnd, ClosingTheBrowserStopsItsListingAndTheNextArchiveListsAtOnce) 
         fs::create_hard_link(docs / "big.part001.rar", docs / name);
     }
     ASSERT_TRUE(fixtures::writeStoredZip((docs / "one.zip").string(), {{"one.txt", "one"}}));
-    // The Cancel is typed once the browser shows (the console shows it while it lists), and its
-    // answer is timed up to the next command's echo.
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point tapped, answered;
+    // The Cancel is typed once the browser shows (the console shows it while it lists). From then
+    // until the program is found idle, its jobs work little: a walk that went on, or a Cancel that
+    // waited for it, would cost them the walk's tens of seconds of processor time (a figure the
+    // machine's load does not stretch, as it does the time on the clock).
+    int pid = 0;
+    MainThreadHold hold;
     AppRunOptions options;
+    options.started = [&pid](int started) { pid = started; };
     options.input = "tap 1.1\ntap big.part001.rar\nalert \"View File\"\n";
     options.signalWhen = "Nav: [Cancel] \"big.part001.rar-";
-    options.whileRunning = [&](const std::string&, const std::string&) { tapped = Clock::now(); };
-    const std::string idle = "wait idle " + std::to_string(int(testSeconds(5)));
+    options.whileRunning = [&](const std::string&, const std::string&) { hold.start(pid); };
+    const std::string idle = "wait idle " + std::to_string(int(testSeconds(120)));
     options.inputOnceSeen = "tap Cancel\n" + idle + "\ntap one.zip\nalert \"View File\"\n";
-    options.thenSteps = {{"> " + idle, [&](const std::string&, const std::string&) { answered = Clock::now(); }, ""}};
-    options.timeoutSeconds = testSeconds(120);
+    options.thenSteps = {{"> tap one.zip", [&](const std::string&, const std::string&) { hold.stop(); }, ""}};
+    options.timeoutSeconds = testSeconds(300);
     const AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
     ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
     EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 4000);
-    ASSERT_NE(answered, Clock::time_point()) << r.output.substr(0, 4000);
-    EXPECT_LT(std::chrono::duration<double>(answered - tapped).count(), testSeconds(3))
-        << "the Cancel waited for the walk";
+    ASSERT_NE(r.output.find("> tap one.zip"), std::string::npos) << r.output.substr(0, 4000);
+    ASSERT_TRUE(hold.readable()) << hold.describe();
+    EXPECT_LT(hold.programSeconds() - hold.mainSeconds(), testSeconds(3))
+        << "the walk went on after the Cancel: " << hold.describe();
     const std::string waited = transcriptAfter(r.output, idle);
     EXPECT_EQ(waited.find("error:"), std::string::npos) << "the walk went on\n" << waited;
     const std::string next = transcriptAfter(r.output, "alert \"View File\"", r.output.find("> tap one.zip"));

@@ -1,20 +1,18 @@
 // EditorLargeTextEndToEndTest.cpp — a text of 60 MiB of line breaks (some 63 million lines) opened
 // from a folder in the built program, as a person does: from the tap to the text on screen the main
-// thread does a small share of the program's work (the lines are counted on the reading job, and
+// thread never works long without going back to its loop (the lines are counted on the reading job, and
 // each line is found in the text only when it comes into sight) and the program stays small; a stop
 // signal while the text is being handed to the screen ends the program within its bound.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "AppRunner.h"
 #include "Common/Utils/services/SystemUtils.h"
+#include "MainThreadHold.h"
 #include "TestContainer.h"
 #include "TestTime.h"
 #include "platform/foundation/Container.h"
@@ -42,33 +40,6 @@ uint64_t largeTextResidentBound() {
 // holds it here (the reading job waiting to hand its text over is let go at once).
 constexpr double kEndWaitsForJobs = 3;
 
-// The processor time (user and system, in seconds) that process `pid` has used so far, all its
-// threads together, and its main thread alone; -1 where /proc cannot say.
-struct LargeTextProcessorTimes {
-    double program = -1;
-    double mainThread = -1;
-};
-
-double secondsInStat(const std::string& statPath) {
-    std::ifstream in(statPath);
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // After the command's name (in parentheses, which may hold anything): state is field 3, user
-    // and system time fields 14 and 15.
-    const size_t name = stat.rfind(')');
-    if (name == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(name + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i >= 14) ticks += std::stod(field);
-    return ticks / double(::sysconf(_SC_CLK_TCK));
-}
-
-LargeTextProcessorTimes largeTextProcessorTimes(int pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    return {secondsInStat(proc + "/stat"), secondsInStat(proc + "/task/" + std::to_string(pid) + "/stat")};
-}
-
 // Puts lines.txt, nothing but line breaks, in the folder "Texts" of the test's container.
 void writeLineBreaksText() {
     const fs::path folder = platform::Container::documents() / "Texts";
@@ -78,25 +49,23 @@ void writeLineBreaksText() {
 
 }  // namespace
 
-// From the tap on the file to its lines on screen, the main thread's share of the program's
-// processor time stays small: it was nearly all of it when the screen made a record for every
-// line as it took the text (seconds, and over a gigabyte). A share, not seconds: the console's
-// waits wake the main thread however long a loaded machine takes.
+// From the tap on the file to its lines on screen, the main thread never works long without going
+// back to its loop: when the screen made a record for every line as it took the text, it ran on
+// for seconds (and over a gigabyte). Its longest busy stretch, not its processor time over the
+// span: the console's waits wake the main thread however long a loaded machine takes.
 TEST(EditorLargeTextEndToEnd, ATextOfMillionsOfLinesOpensWithoutHoldingTheMainThread) {
     TestContainer c;
     writeLineBreaksText();
     int pid = 0;
-    LargeTextProcessorTimes before, after;
+    MainThreadHold hold;
     AppRunOptions options;
     options.started = [&pid](int started) { pid = started; };
     options.input = "tap 1.1\n";
     options.signalWhen = "\"lines.txt\"";  // the folder is listed
-    options.whileRunning = [&](const std::string&, const std::string&) { before = largeTextProcessorTimes(pid); };
+    options.whileRunning = [&](const std::string&, const std::string&) { hold.start(pid); };
     // The step looks for the screen's own words (", N lines"), which the wait's echo does not hold.
     options.inputOnceSeen = "tap lines.txt\nwait for \"" + kShownLines + "\" 600\n";
-    options.thenSteps = {{", " + kShownLines,
-                          [&](const std::string&, const std::string&) { after = largeTextProcessorTimes(pid); },
-                          "quit\n"}};
+    options.thenSteps = {{", " + kShownLines, [&](const std::string&, const std::string&) { hold.stop(); }, "quit\n"}};
     options.timeoutSeconds = testSeconds(300);
     options.residentLimitBytes = largeTextResidentBound();
     AppRun r = runAppWith({"--home", c.home().string(), "--photo-access", "yes"}, options);
@@ -106,13 +75,8 @@ TEST(EditorLargeTextEndToEnd, ATextOfMillionsOfLinesOpensWithoutHoldingTheMainTh
     const std::string shown = transcriptAfter(r.output, "wait for \"" + kShownLines + "\" 600");
     EXPECT_NE(shown.find("TextView (read-only), " + kShownLines + "\n   1 | \n   2 | \n"), std::string::npos)
         << shown.substr(0, 4000);
-    ASSERT_GE(before.program, 0);
-    ASSERT_GE(before.mainThread, 0);
-    const double program = after.program - before.program;
-    const double mainThread = after.mainThread - before.mainThread;
-    ASSERT_GT(program, 0) << "the text was read";
-    EXPECT_LT(mainThread / program, 0.5) << mainThread << " s of the main thread's processor time in " << program
-                                         << " s of the program's";
+    ASSERT_TRUE(hold.readable()) << hold.describe();
+    EXPECT_LT(hold.longestBusySeconds(), testSeconds(1)) << hold.describe();
 }
 
 // A stop signal while the text is on its way to the screen (the reading job has said it hands it
