@@ -8,12 +8,14 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
@@ -74,8 +76,11 @@ struct MountTable {
     platform::Mutex mutex;
     bool loaded PZ_GUARDED_BY(mutex) = false;
     FileDescriptor changes PZ_GUARDED_BY(mutex);
-    std::shared_ptr<const std::vector<dev_t>> devices PZ_GUARDED_BY(mutex);
-    bool unreadable PZ_GUARDED_BY(mutex) = false;
+    // What the table said when it was last read, and the descriptor a look for a change polls (-1
+    // when the table could not be opened), once it has been read: taken without the lock, as the
+    // serving threads ask for every request and would otherwise queue on it. Written under it.
+    std::atomic<std::shared_ptr<const ListedSpelling::Stores>> current;
+    std::atomic<int> changesFd{-1};
 };
 
 MountTable& mountTable() {
@@ -226,30 +231,43 @@ bool ListedSpelling::Stores::mayFindOtherSpellings(dev_t device) const {
     return all_ || (devices_ && std::find(devices_->begin(), devices_->end(), device) != devices_->end());
 }
 
+namespace {
+// Whether the mount table changed since the last look at `fd`. Each look that tells of a change
+// takes it: the next tells only of a later one.
+bool mountsChanged(int fd) {
+    pollfd look{fd, POLLPRI, 0};
+    return ::poll(&look, 1, 0) > 0 && (look.revents & (POLLPRI | POLLERR)) != 0;
+}
+}  // namespace
+
 ListedSpelling::Stores ListedSpelling::stores() {
     auto& table = mountTable();
+    bool changed = false;
+    if (const auto current = table.current.load(std::memory_order_acquire)) {
+        const int fd = table.changesFd.load(std::memory_order_acquire);
+        // A table that could not be opened is not read again: every store is asked.
+        if (fd < 0 || !mountsChanged(fd)) return *current;
+        changed = true;  // this look took the change: the table is read again below
+    }
     platform::MutexLock lock(table.mutex);
-    bool changed = !table.loaded;
     if (!table.loaded) {
         table.loaded = true;
+        changed = true;
         // Opened before the table is read: a change after the reading is told by the next look.
         table.changes = FileDescriptor::open("/proc/self/mountinfo", O_RDONLY);
+        table.changesFd.store(table.changes.valid() ? table.changes.get() : -1, std::memory_order_release);
+    } else if (!changed && table.changes.valid() && mountsChanged(table.changes.get())) {
+        changed = true;
     }
-    if (table.changes.valid()) {
-        pollfd look{table.changes.get(), POLLPRI, 0};
-        // Each look that tells of a change takes it: the next tells only of a later one.
-        if (::poll(&look, 1, 0) > 0 && (look.revents & (POLLPRI | POLLERR)) != 0) changed = true;
-    }
-    if (changed) {
+    if (changed || !table.current.load(std::memory_order_acquire)) {
         auto devices = devicesThatMayFindOtherSpellings();
-        table.unreadable = !devices;
-        if (table.unreadable) PZ_LOG_WARN(kLogClass, __func__, "the mount table cannot be read: every store is asked");
-        table.devices = std::make_shared<const std::vector<dev_t>>(devices.value_or(std::vector<dev_t>{}));
+        if (!devices) PZ_LOG_WARN(kLogClass, __func__, "the mount table cannot be read: every store is asked");
+        auto read = std::make_shared<Stores>();
+        read->all_ = !devices;
+        read->devices_ = std::make_shared<const std::vector<dev_t>>(devices.value_or(std::vector<dev_t>{}));
+        table.current.store(std::move(read), std::memory_order_release);
     }
-    Stores stores;
-    stores.devices_ = table.devices;
-    stores.all_ = table.unreadable;
-    return stores;
+    return *table.current.load(std::memory_order_acquire);
 }
 
 std::optional<std::string> ListedSpelling::of(const std::string& path, const std::string& root) {
