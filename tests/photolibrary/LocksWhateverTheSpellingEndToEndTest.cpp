@@ -31,35 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct PageRequest {
-    std::string method;
-    std::string target;
-    std::string body;  // a form, for a POST
-};
-
-// The answers the page gives a browser that gave no password, in order on one connection, served by
-// the program run without its console on the container at `home`.
-std::vector<HttpReply> answersToAStranger(const std::string& home, const std::vector<PageRequest>& requests) {
-    AppRunOptions options;
-    const std::string listening = "listening on 127.0.0.1:";
-    options.signalWhenLogged = listening;
-    options.signal = SIGTERM;
-    std::vector<HttpReply> replies;
-    options.whileRunning = [&](const std::string&, const std::string& log) {
-        const size_t at = log.find(listening) + listening.size();
-        HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(at))));
-        for (const auto& r : requests)
-            replies.push_back(r.method == "GET"
-                                  ? client.get(r.target)
-                                  : client.request(r.method, r.target,
-                                                   {{"Content-Type", "application/x-www-form-urlencoded"}}, r.body));
-    };
-    const AppRun served = runAppWith({"--home", home, "--no-console", "--log", "info"}, options);
-    EXPECT_FALSE(served.timedOut) << served.errors;
-    EXPECT_EQ(replies.size(), requests.size()) << served.errors;
-    return replies;
-}
-
 // The page's address of the thumbnail of the item at `path`, as a listing names it.
 std::string thumbnailTarget(const fs::path& path) {
     return FileUtil::getApplicationSupportRelativePath(

@@ -13,15 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "LaunchedConsole.h"
 #include "TestTime.h"
+#include "ThreadGate.h"
 #include "app/screens/ScreenJobs.h"
 #include "browser/BrowserServices.h"
 #include "platform/foundation/Container.h"
@@ -67,50 +66,25 @@ double jobsProcessorSeconds() {
     return seconds(all.ru_utime) + seconds(all.ru_stime) - seconds(caller.ru_utime) - seconds(caller.ru_stime);
 }
 
-// The read held at its start until the test lets it go: a Cancel that waited for it would not be
-// answered while it is held (until the generous deadline, so that such a fault fails the test
-// rather than hanging it).
-struct HeldRead {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool began = false;  // guarded by mutex
-    bool let = false;    // guarded by mutex
-
-    void hold() {
-        std::unique_lock lock(mutex);
-        began = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::duration<double>(testSeconds(60)), [this] { return let; });
-    }
-    void letGo() {
-        std::lock_guard lock(mutex);
-        let = true;
-        changed.notify_all();
-    }
-    bool hasBegun() {
-        std::lock_guard lock(mutex);
-        return began;
-    }
-};
-
 class WebPreviewCancelConsole : public LaunchedConsole {
 protected:
     void SetUp() override {
         LaunchedConsole::SetUp();
         BrowserServices::setViewers(std::make_shared<ViewersBrowserService>());
-        // The page's read waits at its start until the test lets it go.
+        // The page's read waits at its start until the test lets it go (at most a generous
+        // while: a Cancel that waited for it then fails the test rather than hanging it).
         ScreenJobs::setStartHookForTesting([held = held_](const std::string& name) {
-            if (name == kReadJob) held->hold();
+            if (name == kReadJob) (void)held->waitAtMost(testSeconds(60));
         });
     }
     void TearDown() override {
-        held_->letGo();
+        held_->release();
         ScreenJobs::setStartHookForTesting({});
         LaunchedConsole::TearDown();
         BrowserServices::reset();
     }
 
-    std::shared_ptr<HeldRead> held_ = std::make_shared<HeldRead>();
+    std::shared_ptr<fixtures::ThreadGate> held_ = std::make_shared<fixtures::ThreadGate>();
 };
 
 }  // namespace
@@ -122,7 +96,7 @@ TEST_F(WebPreviewCancelConsole, CancelWhileAWebArchiveLoadsIsAnsweredAtOnceAndTh
     start();
     ASSERT_TRUE(type("tap 1.1")) << transcript_;
     ASSERT_TRUE(type("tap page.mht")) << transcript_;
-    ASSERT_TRUE(held_->hasBegun()) << "the page's read never began\n" << screen();
+    ASSERT_TRUE(held_->isReached()) << "the page's read never began\n" << screen();
     EXPECT_NE(screen().find("Nav: [Cancel] \"page.mht\""), std::string::npos) << screen();
 
     // The Cancel is answered while the read is still held at its start: the screen waited for
@@ -135,7 +109,7 @@ TEST_F(WebPreviewCancelConsole, CancelWhileAWebArchiveLoadsIsAnsweredAtOnceAndTh
     // Told to stop before it read a byte, the read goes no further than its next step: reading,
     // detecting, decoding and escaping the file's 49 MiB would cost the processor a second or more.
     const double workBefore = jobsProcessorSeconds();
-    held_->letGo();
+    held_->release();
     ASSERT_TRUE(driver_.runUntil([] { return !readJobRuns(); }, testSeconds(60))) << "the read never ended";
     EXPECT_LT(jobsProcessorSeconds() - workBefore, testSeconds(0.3)) << "the read went on after the Cancel";
 }

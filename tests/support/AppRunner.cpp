@@ -415,6 +415,12 @@ std::vector<int> statusesServedToAStranger(const std::string& home, const std::v
 }
 
 std::vector<HttpReply> repliesServedToAStranger(const std::string& home, const std::vector<std::string>& targets) {
+    std::vector<PageRequest> requests;
+    for (const auto& target : targets) requests.push_back({"GET", target, ""});
+    return answersToAStranger(home, requests);
+}
+
+std::vector<HttpReply> answersToAStranger(const std::string& home, const std::vector<PageRequest>& requests) {
     AppRunOptions options;
     const std::string listening = "listening on 127.0.0.1:";
     options.signalWhenLogged = listening;
@@ -423,10 +429,15 @@ std::vector<HttpReply> repliesServedToAStranger(const std::string& home, const s
     options.whileRunning = [&](const std::string&, const std::string& log) {
         const size_t at = log.find(listening) + listening.size();
         HttpTestClient client("127.0.0.1", uint16_t(std::stoi(log.substr(at))));
-        for (const auto& target : targets) replies.push_back(client.get(target));
+        for (const auto& r : requests)
+            replies.push_back(r.method == "GET"
+                                  ? client.get(r.target)
+                                  : client.request(r.method, r.target,
+                                                   {{"Content-Type", "application/x-www-form-urlencoded"}}, r.body));
     };
     const AppRun served = runAppWith({"--home", home, "--no-console", "--log", "info"}, options);
     EXPECT_FALSE(served.timedOut) << served.errors;
+    EXPECT_EQ(replies.size(), requests.size()) << served.errors;
     return replies;
 }
 

@@ -116,6 +116,14 @@ std::vector<std::string> alertTextsAfter(const std::string& output, const std::s
 std::vector<int> statusesServedToAStranger(const std::string& home, const std::vector<std::string>& targets);
 // The same, the whole answers: GET requests for `targets`, in order, on one connection.
 std::vector<HttpReply> repliesServedToAStranger(const std::string& home, const std::vector<std::string>& targets);
+// A request of the page's, as a browser sends it.
+struct PageRequest {
+    std::string method;
+    std::string target;
+    std::string body;  // a form, for a POST
+};
+// The same for any `requests`, in order on one connection.
+std::vector<HttpReply> answersToAStranger(const std::string& home, const std::vector<PageRequest>& requests);
 
 // The lines of a debug log that begin with `head` ("Class:operation"), and of those the ones that
 // say they ran on the main thread (platform::threadPlaceText).

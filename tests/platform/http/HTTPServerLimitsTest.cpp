@@ -54,6 +54,17 @@ bool closedByServer(int fd, double seconds = 60) {
 }
 
 struct LimitedServer : ::testing::Test {
+    // Limits whose bounds of time end nothing within a test (an hour each): only the connection
+    // limits and a body's rate free a place.
+    static HTTPServerLimits untimed() {
+        HTTPServerLimits limits;
+        limits.requestHeadTimeoutSeconds = 3600;
+        limits.requestHeadTotalSeconds = 3600;
+        limits.idleTimeoutSeconds = 3600;
+        limits.requestBodyWindowSeconds = 3600;
+        return limits;
+    }
+
     fs::path root = fs::temp_directory_path() / ("pz-http-limits-" + std::to_string(::getpid()));
     HTTPServer server;
 
@@ -254,13 +265,9 @@ TEST_F(LimitedServer, BodiesCrawlingInAreCutWhileASlowButRealUploadIsServed) {
 // long enough to judge, soon takes the place of a crawling one and is answered, and the real upload
 // goes on to its end, byte for byte.
 TEST_F(LimitedServer, AtItsLimitANewBrowserTakesThePlaceOfABodyCrawlingInNotOfARealUpload) {
-    HTTPServerLimits limits;
+    HTTPServerLimits limits = untimed();
     limits.maxConnections = 8;
     limits.maxConnectionsPerAddress = 3;
-    limits.requestHeadTimeoutSeconds = 3600;
-    limits.requestHeadTotalSeconds = 3600;
-    limits.idleTimeoutSeconds = 3600;
-    limits.requestBodyWindowSeconds = 3600;
     limits.requestBodyMinimumBytes = 1024;
     start(limits);
     // A head that asks to be told once the server awaits its body: its reply, 100, says so.
@@ -348,14 +355,10 @@ TEST_F(LimitedServer, AtItsLimitANewBrowserIsServedWhateverACrowdDoingNextToNoth
         {"heads trickling in", Kind::TricklingHeads, 0.2, 0, "/"},
         {"bodies coming at 3 KiB a second", Kind::SteadyBodies, 0.1, 300, "/echo"},
     };
-    HTTPServerLimits limits;
+    HTTPServerLimits limits = untimed();
     limits.threads = 2;
     limits.maxConnections = 12;
     limits.maxConnectionsPerAddress = 4;
-    limits.requestHeadTimeoutSeconds = 3600;
-    limits.requestHeadTotalSeconds = 3600;
-    limits.idleTimeoutSeconds = 3600;
-    limits.requestBodyWindowSeconds = 3600;
     limits.requestBodyMinimumBytes = 1024;
     for (const auto& c : crowds) {
         SCOPED_TRACE(c.crowd);
@@ -386,14 +389,10 @@ TEST_F(LimitedServer, AtItsLimitANewBrowserIsServedWhateverACrowdDoingNextToNoth
 // between them, reading none of it): first the idle one, then the silent one, then the crawling
 // body; the others keep theirs each time.
 TEST_F(LimitedServer, AtItsLimitTheIdleGoFirstThenTheHeadlessThenTheSlowestBody) {
-    HTTPServerLimits limits;
+    HTTPServerLimits limits = untimed();
     limits.threads = 1;
     limits.maxConnections = 3;
     limits.maxConnectionsPerAddress = 0;
-    limits.requestHeadTimeoutSeconds = 3600;
-    limits.requestHeadTotalSeconds = 3600;
-    limits.idleTimeoutSeconds = 3600;
-    limits.requestBodyWindowSeconds = 3600;
     limits.requestBodyMinimumBytes = 1;
     // Whether its ten bytes were read yet or not, the crawling body is judged (and found slowest).
     limits.bodyJudgedAfterSeconds = 0;
@@ -447,12 +446,9 @@ TEST_F(LimitedServer, AtItsLimitTheIdleGoFirstThenTheHeadlessThenTheSlowestBody)
 // has brought many times what the crawling ones have, pause and all: it keeps its place and
 // arrives whole, while the browser is served in the places of crawling ones.
 TEST_F(LimitedServer, AnUploadThatPausesKeepsItsPlaceAtTheLimitWhileBodiesCrawlIn) {
-    HTTPServerLimits limits;
+    HTTPServerLimits limits = untimed();
     limits.maxConnections = 8;
     limits.maxConnectionsPerAddress = 3;
-    limits.requestHeadTimeoutSeconds = 3600;
-    limits.requestHeadTotalSeconds = 3600;
-    limits.idleTimeoutSeconds = 3600;
     limits.requestBodyWindowSeconds = 5;
     limits.requestBodyMinimumBytes = 1024;
     start(limits);
