@@ -76,12 +76,18 @@ struct MountTable {
     platform::Mutex mutex;
     bool loaded PZ_GUARDED_BY(mutex) = false;
     FileDescriptor changes PZ_GUARDED_BY(mutex);
-    // What the table said when it was last read, and the descriptor a look for a change polls (-1
-    // when the table could not be opened), once it has been read: taken without the lock, as the
-    // serving threads ask for every request and would otherwise queue on it. Written under it.
+    // What the table said when it was last read: taken without the lock, as the serving threads ask
+    // for every request and would otherwise queue on it. Written under it.
     std::atomic<std::shared_ptr<const ListedSpelling::Stores>> current;
-    std::atomic<int> changesFd{-1};
 };
+
+// This thread's own descriptor of the mount table, opened at its first ask: a descriptor shared by
+// every thread is one count that the serving threads, asking for every request, all contend for.
+struct ThreadLook {
+    bool opened = false;
+    FileDescriptor changes;
+};
+thread_local ThreadLook tLook;
 
 MountTable& mountTable() {
     static auto* table = new MountTable;
@@ -242,23 +248,27 @@ bool mountsChanged(int fd) {
 
 ListedSpelling::Stores ListedSpelling::stores() {
     auto& table = mountTable();
+    ThreadLook& mine = tLook;
     bool changed = false;
-    if (const auto current = table.current.load(std::memory_order_acquire)) {
-        const int fd = table.changesFd.load(std::memory_order_acquire);
-        // A table that could not be opened is not read again: every store is asked.
-        if (fd < 0 || !mountsChanged(fd)) return *current;
+    if (mine.opened) {
+        const auto current = table.current.load(std::memory_order_acquire);
+        // A descriptor that could not be opened tells of no change: what was read stands.
+        if (current && (!mine.changes.valid() || !mountsChanged(mine.changes.get()))) return *current;
         changed = true;  // this look took the change: the table is read again below
+    } else {
+        mine.opened = true;
+        mine.changes = FileDescriptor::open("/proc/self/mountinfo", O_RDONLY);
     }
     platform::MutexLock lock(table.mutex);
     if (!table.loaded) {
         table.loaded = true;
         changed = true;
-        // Opened before the table is read: a change after the reading is told by the next look.
+        // Opened before the table is read: a change after the reading is told by its next look.
         table.changes = FileDescriptor::open("/proc/self/mountinfo", O_RDONLY);
-        table.changesFd.store(table.changes.valid() ? table.changes.get() : -1, std::memory_order_release);
-    } else if (!changed && table.changes.valid() && mountsChanged(table.changes.get())) {
-        changed = true;
     }
+    // The shared descriptor is looked at only here, before each reading: it tells of a change since
+    // the table was last read, which a thread's descriptor opened after that change cannot.
+    if (table.changes.valid() && mountsChanged(table.changes.get())) changed = true;
     if (changed || !table.current.load(std::memory_order_acquire)) {
         auto devices = devicesThatMayFindOtherSpellings();
         if (!devices) PZ_LOG_WARN(kLogClass, __func__, "the mount table cannot be read: every store is asked");
